@@ -1,0 +1,45 @@
+# One static library per source folder. A folder without sources yet becomes an
+# interface library so that the layers above it still configure.
+function(vantrel_layer name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_INCLUDES" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    add_library(vantrel_${name} STATIC ${sources})
+    target_include_directories(vantrel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_include_directories(vantrel_${name} PRIVATE ${ARG_PRIVATE_INCLUDES})
+    target_link_libraries(vantrel_${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(vantrel_${name} INTERFACE)
+    target_include_directories(vantrel_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(vantrel_${name} INTERFACE ${ARG_DEPS})
+  endif()
+  add_library(vantrel::${name} ALIAS vantrel_${name})
+endfunction()
+
+# Every *_test.cpp in the calling folder becomes one test program. Programs
+# named *_gui_test.cpp need a display and carry the label "gui"; the others
+# carry "unit" and also run under the sanitizers.
+function(vantrel_test_folder)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_support.cpp)
+  foreach(file ${tests})
+    get_filename_component(stem ${file} NAME_WE)
+    get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    set(target test_${folder}_${stem})
+    add_executable(${target} ${file} ${support})
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} vantrel_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${target} PRIVATE
+      VANTREL_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples"
+      VANTREL_TOOL_PATH="$<TARGET_FILE:vantrel-tool>")
+    if(stem MATCHES "_gui_test$")
+      set(label gui)
+    else()
+      set(label unit)
+    endif()
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+      PROPERTIES LABELS ${label} TIMEOUT 120)
+  endforeach()
+endfunction()

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, creates the demo installation of the host
+# under demo/ and starts the utility on it.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+cd "$here"
+scripts/setup.sh
+scripts/build.sh build
+build/tools/vantrel-tool demo-install "$here/demo"
+export VANTREL_DRIVE_C="$here/demo/drive_c"
+exec build/src/app/vantrel "$@"

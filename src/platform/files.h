@@ -1,0 +1,115 @@
+#pragma once
+// File-system services on Windows path strings.
+//
+// Every path given here is a Windows path as the host writes it
+// ("C:\Arvel\CLIENTS\C1\SMR\stages.8"); a path without a drive letter is a
+// host path (what a file dialog returns). Each call maps the path to the host
+// with ResolveHostPath and then works on the host file.
+//
+// Bytes are carried in std::string and are never re-encoded.
+//
+// Failures that the caller can meet in normal use (a missing file, no rights,
+// no drive mapping, a full disk) throw FileError, which names the Windows path
+// and the kind; nothing here asserts on outside input.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel::platform {
+
+enum class FileErrorKind {
+  kNotFound,        // the path or one of its folders does not exist
+  kAccessDenied,    // the operating system refused the access
+  kNoDriveMapping,  // the drive letter maps to no host folder
+  kNotAFile,        // a folder was found where a file was expected, or the reverse
+  kAlreadyExists,   // CreateFolder or an exclusive create found the name taken
+  kIo,              // any other failure of a system call (disk full, file too large, ...)
+};
+
+class FileError : public std::runtime_error {
+ public:
+  FileError(FileErrorKind kind, std::string path, const std::string& detail);
+  FileErrorKind kind() const { return kind_; }
+  // The path as the caller gave it.
+  const std::string& path() const { return path_; }
+
+ private:
+  FileErrorKind kind_;
+  std::string path_;
+};
+
+// The host path that `path` names. The drive letter is mapped (see drives.h),
+// then each existing component is matched as Windows matches it: trailing dots
+// and blanks are stripped, the exact name is tried first, then a
+// case-insensitive scan of the folder (the first in byte order when several
+// differ only in case). Components that do not exist yet are appended under
+// their stripped names, so the result also serves to create them.
+// Throws FileError(kNoDriveMapping) when the drive has no mapping.
+std::string ResolveHostPath(std::string_view path);
+
+// Tests; none of them throws. "D:" names the drive's root folder; doubled
+// separators collapse.
+bool Exists(std::string_view path);
+bool IsFolder(std::string_view path);
+bool IsRegularFile(std::string_view path);
+bool IsReadable(std::string_view path);  // an existing regular file that may be opened for reading
+
+// The names (not paths) of the entries of `folder` that match the DOS
+// wildcard `pattern` ("*", "Stages.*", "CLIENT."), compared without regard to
+// letter case; "Stages.*" also matches a bare "Stages". "." and ".." are never
+// listed. Sorted byte-wise. Throws FileError when the folder cannot be read.
+std::vector<std::string> ListFolder(std::string_view folder, std::string_view pattern = "*");
+
+// Reads the whole file as exact bytes. Throws FileError.
+std::string ReadBytes(std::string_view path);
+
+// Reads the whole file in the host's text mode: the data ends at the first
+// byte 0x1A, and every CR LF pair becomes LF (a lone CR stays). Throws FileError.
+std::string ReadText(std::string_view path);
+
+// Like ReadBytes, but reads at most `limit` bytes from the start.
+std::string ReadBytesPrefix(std::string_view path, size_t limit);
+
+// Converts LF to CR LF, as the host's text mode writes.
+std::string ToHostText(std::string_view text);
+// Cuts at the first 0x1A and turns CR LF into LF, as the host's text mode reads.
+std::string FromHostText(std::string_view bytes);
+
+// Replaces (or creates) `path` with exactly `bytes` so that the file is either
+// the old one or the complete new one, never a mix: a temporary file is made
+// exclusively in the same folder, written in full, flushed to disk, renamed
+// over the target, and the folder is flushed. On any failure the temporary
+// file is removed, the old file is untouched, and FileError is thrown.
+void WriteBytesSafely(std::string_view path, std::string_view bytes);
+
+// WriteBytesSafely(path, ToHostText(text)).
+void WriteTextSafely(std::string_view path, std::string_view text);
+
+// Creates one folder (its parent must exist). Throws FileError, with
+// kAlreadyExists when the name is taken.
+void CreateFolder(std::string_view path);
+
+// Renames a file or folder, replacing an existing file at `to`. Throws FileError.
+void RenamePath(std::string_view from, std::string_view to);
+
+// Deletes a file. Throws FileError.
+void RemoveFile(std::string_view path);
+
+struct FileAttributes {
+  bool hidden = false;
+  bool system = false;
+};
+
+// The hidden and system attributes. On Windows from the file system; elsewhere
+// from the extended attribute "user.DOSATTRIB" (Wine's text "0x2", "0x4",
+// "0x6", or Samba's binary forms), and a name that starts with "." counts as
+// hidden. A missing attribute, or a file system without extended attributes,
+// gives none. Never throws; a missing file has no attributes.
+FileAttributes GetFileAttributes(std::string_view path);
+
+// Sets the attributes (for tests and the demo installation). Throws FileError.
+void SetFileAttributes(std::string_view path, FileAttributes attributes);
+
+}  // namespace vantrel::platform
