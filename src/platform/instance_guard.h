@@ -5,6 +5,7 @@
 // /tmp/ArvelIsRunning-<uid>.lock), opened without following links and
 // close-on-exec, held until the guard is destroyed, never unlinked.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 

@@ -21,15 +21,20 @@ class WinPath {
   std::optional<char> Drive() const;
 
   // The components after the drive (or from the start), split at "\" and "/";
-  // empty components (doubled separators) are dropped, "." components too.
+  // empty components (doubled separators) are dropped, "." components too;
+  // ".." stays (ResolveHostPath applies it, never above the root).
   std::vector<std::string> Components() const;
 
   // This path, "\" and `name`; no separator is doubled when this path
-  // already ends in one. An empty path joins to `name` alone.
+  // already ends in one or `name` starts with one. An empty path joins to
+  // `name` alone. "C:" joins to "C:\name" (never the drive-relative "C:name").
   WinPath Join(std::string_view name) const;
 
-  // Everything before the last component (without the separator), and the
-  // last component itself.
+  // Everything before the last component (without the separator between
+  // them), and the last component itself as written. A root keeps its own
+  // separator: the parent of "C:\Arvel" is "C:\", of "/tmp" is "/", and a
+  // root is its own parent. A trailing separator is ignored: the name of
+  // "C:\Arvel\" is "Arvel". A path without separators has the parent "".
   WinPath Parent() const;
   std::string Name() const;
 

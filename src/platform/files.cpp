@@ -1,0 +1,756 @@
+#include "platform/files.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+#include "platform/dos_attributes.h"
+#include "platform/drives.h"
+#include "platform/win_path.h"
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// windows.h maps these names to its own A/W functions; ours keep their names.
+#undef GetFileAttributes
+#undef SetFileAttributes
+#else
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#endif
+
+namespace vantrel::platform {
+
+FileError::FileError(FileErrorKind kind, std::string path, const std::string& detail)
+    : std::runtime_error(path.empty() ? detail : path + ": " + detail),
+      kind_(kind),
+      path_(std::move(path)) {}
+
+std::string ToHostText(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size() + text.size() / 16);
+  for (const char c : text) {
+    if (c == '\n') bytes.push_back('\r');
+    bytes.push_back(c);
+  }
+  return bytes;
+}
+
+std::string FromHostText(std::string_view bytes) {
+  const size_t end_of_file = bytes.find('\x1A');
+  if (end_of_file != std::string_view::npos) bytes = bytes.substr(0, end_of_file);
+  std::string text;
+  text.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    text.push_back(bytes[i]);
+  }
+  return text;
+}
+
+namespace {
+
+// Random enough to make a collision with another writer unlikely; the
+// exclusive create is what makes it safe.
+std::string RandomSuffix();
+
+// ".<name>.vtmp-XXXXXX": hidden on the host, never matched by the host's own
+// patterns ("Stages.*", "presets.*"), and kept within the 255-byte name limit.
+std::string TemporaryName(std::string_view name) {
+  constexpr size_t kNameLimit = 255;
+  const std::string suffix = ".vtmp-" + RandomSuffix();
+  const size_t room = kNameLimit - 1 - suffix.size();
+  return "." + std::string(name.substr(0, room)) + suffix;
+}
+
+std::string SuffixFromBytes(const unsigned char* bytes, size_t count) {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string text;
+  for (size_t i = 0; i < count; ++i) text.push_back(kAlphabet[bytes[i] % (sizeof kAlphabet - 1)]);
+  return text;
+}
+
+// Clock and a counter, for when the system gives no random bytes.
+void FallbackBytes(unsigned char* bytes, size_t count) {
+  static std::atomic<uint64_t> counter{0};
+  uint64_t state = static_cast<uint64_t>(
+                       std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                   (++counter * 0x9E3779B97F4A7C15ull);
+  for (size_t i = 0; i < count; ++i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    bytes[i] = static_cast<unsigned char>(state);
+  }
+}
+
+std::vector<std::string> MatchingSorted(std::vector<std::string> names, std::string_view pattern) {
+  std::vector<std::string> kept;
+  for (auto& name : names) {
+    if (name == "." || name == "..") continue;
+    if (MatchesPattern(pattern, name)) kept.push_back(std::move(name));
+  }
+  std::sort(kept.begin(), kept.end());
+  return kept;
+}
+
+}  // namespace
+
+std::string ReadText(std::string_view path) { return FromHostText(ReadBytes(path)); }
+
+void WriteTextSafely(std::string_view path, std::string_view text) {
+  WriteBytesSafely(path, ToHostText(text));
+}
+
+#ifdef _WIN32
+// ---------------------------------------------------------------------------
+// Windows: the path is the host path; the file system does the matching.
+
+namespace {
+
+std::wstring Widen(std::string_view text) {
+  if (text.empty()) return {};
+  const int size = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+std::string Narrow(const wchar_t* text) {
+  const int size = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (size <= 1) return {};
+  std::string narrow(static_cast<size_t>(size - 1), '\0');
+  WideCharToMultiByte(CP_ACP, 0, text, -1, narrow.data(), size, nullptr, nullptr);
+  return narrow;
+}
+
+FileErrorKind KindOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_NETPATH:
+    case ERROR_INVALID_DRIVE:
+      return FileErrorKind::kNotFound;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+      return FileErrorKind::kAccessDenied;
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+      return FileErrorKind::kAlreadyExists;
+    case ERROR_DIRECTORY:
+      return FileErrorKind::kNotAFile;
+    default:
+      return FileErrorKind::kIo;
+  }
+}
+
+[[noreturn]] void Fail(std::string_view path, const std::string& action, DWORD error) {
+  throw FileError(KindOf(error), std::string(path),
+                  action + " (Windows error " + std::to_string(error) + ")");
+}
+
+class UniqueHandle {
+ public:
+  explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
+  ~UniqueHandle() {
+    if (valid()) CloseHandle(handle_);
+  }
+  UniqueHandle(const UniqueHandle&) = delete;
+  UniqueHandle& operator=(const UniqueHandle&) = delete;
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+  BOOL Close() {
+    const BOOL ok = CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    return ok;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+std::string RandomSuffix() {
+  unsigned char bytes[6];
+  FallbackBytes(bytes, sizeof bytes);
+  bytes[0] ^= static_cast<unsigned char>(GetCurrentProcessId());
+  return SuffixFromBytes(bytes, sizeof bytes);
+}
+
+DWORD AttributesOf(std::string_view path) {
+  return GetFileAttributesW(Widen(ResolveHostPath(path)).c_str());
+}
+
+std::string ReadUpTo(std::string_view path, size_t limit) {
+  if (IsFolder(path)) throw FileError(FileErrorKind::kNotAFile, std::string(path), "is a folder, not a file");
+  UniqueHandle file(CreateFileW(Widen(ResolveHostPath(path)).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) Fail(path, "cannot be opened for reading", GetLastError());
+  std::string data;
+  char buffer[65536];
+  while (data.size() < limit) {
+    const DWORD want = static_cast<DWORD>(std::min(sizeof buffer, limit - data.size()));
+    DWORD got = 0;
+    if (!ReadFile(file.get(), buffer, want, &got, nullptr)) Fail(path, "cannot be read", GetLastError());
+    if (got == 0) break;
+    data.append(buffer, got);
+  }
+  return data;
+}
+
+}  // namespace
+
+std::string ResolveHostPath(std::string_view path) {
+  // "D:" alone is the drive's current folder to Windows; here it is the root.
+  if (path.size() == 2 && path[1] == ':') return std::string(path) + "\\";
+  return std::string(path);
+}
+
+bool Exists(std::string_view path) { return AttributesOf(path) != INVALID_FILE_ATTRIBUTES; }
+
+bool IsFolder(std::string_view path) {
+  const DWORD attributes = AttributesOf(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool IsRegularFile(std::string_view path) {
+  const DWORD attributes = AttributesOf(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool IsReadable(std::string_view path) {
+  if (!IsRegularFile(path)) return false;
+  UniqueHandle file(CreateFileW(Widen(ResolveHostPath(path)).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  return file.valid();
+}
+
+std::vector<std::string> ListFolder(std::string_view folder, std::string_view pattern) {
+  const DWORD attributes = AttributesOf(folder);
+  if (attributes == INVALID_FILE_ATTRIBUTES) Fail(folder, "cannot be listed", GetLastError());
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    throw FileError(FileErrorKind::kNotAFile, std::string(folder), "is a file, not a folder");
+  }
+  const std::string query = WinPath(ResolveHostPath(folder)).Join("*").str();
+  WIN32_FIND_DATAW entry;
+  HANDLE search = FindFirstFileW(Widen(query).c_str(), &entry);
+  std::vector<std::string> names;
+  if (search == INVALID_HANDLE_VALUE) {
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return names;
+    Fail(folder, "cannot be listed", GetLastError());
+  }
+  do {
+    names.push_back(Narrow(entry.cFileName));
+  } while (FindNextFileW(search, &entry));
+  const DWORD error = GetLastError();
+  FindClose(search);
+  if (error != ERROR_NO_MORE_FILES) Fail(folder, "cannot be listed", error);
+  return MatchingSorted(std::move(names), pattern);
+}
+
+std::string ReadBytes(std::string_view path) { return ReadUpTo(path, SIZE_MAX); }
+
+std::string ReadBytesPrefix(std::string_view path, size_t limit) { return ReadUpTo(path, limit); }
+
+void WriteBytesSafely(std::string_view path, std::string_view bytes) {
+  const WinPath target(ResolveHostPath(path));
+  if (IsFolder(path)) throw FileError(FileErrorKind::kNotAFile, std::string(path), "is a folder, not a file");
+  const std::string name = target.Name();
+  if (name.empty()) throw FileError(FileErrorKind::kNotAFile, std::string(path), "names no file");
+  std::wstring temporary;
+  HANDLE created = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE; ++attempt) {
+    temporary = Widen(target.Parent().Join(TemporaryName(name)).str());
+    created = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+      Fail(path, "cannot be written: no temporary file can be made in its folder", GetLastError());
+    }
+  }
+  if (created == INVALID_HANDLE_VALUE) {
+    throw FileError(FileErrorKind::kIo, std::string(path), "no free temporary name in its folder");
+  }
+  UniqueHandle file(created);
+  auto fail = [&](const char* action) {
+    const DWORD error = GetLastError();
+    if (file.valid()) file.Close();
+    DeleteFileW(temporary.c_str());
+    Fail(path, action, error);
+  };
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(file.get(), bytes.data() + done, chunk, &written, nullptr) || written == 0) {
+      fail("cannot be written");
+    }
+    done += written;
+  }
+  if (!FlushFileBuffers(file.get())) fail("cannot be flushed to disk");
+  if (!file.Close()) fail("cannot be written");
+  if (!MoveFileExW(temporary.c_str(), Widen(target.str()).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    fail("cannot be replaced");
+  }
+}
+
+void CreateFolder(std::string_view path) {
+  if (!CreateDirectoryW(Widen(ResolveHostPath(path)).c_str(), nullptr)) {
+    Fail(path, "cannot be created", GetLastError());
+  }
+}
+
+void RenamePath(std::string_view from, std::string_view to) {
+  if (IsFolder(from) && Exists(to) && !SamePath(from, to)) {
+    throw FileError(FileErrorKind::kAlreadyExists, std::string(to), "already exists");
+  }
+  if (!MoveFileExW(Widen(ResolveHostPath(from)).c_str(), Widen(ResolveHostPath(to)).c_str(),
+                   MOVEFILE_REPLACE_EXISTING)) {
+    Fail(from, "cannot be renamed to " + std::string(to), GetLastError());
+  }
+}
+
+void RemoveFile(std::string_view path) {
+  if (!DeleteFileW(Widen(ResolveHostPath(path)).c_str())) Fail(path, "cannot be deleted", GetLastError());
+}
+
+FileAttributes GetFileAttributes(std::string_view path) {
+  const DWORD attributes = AttributesOf(path);
+  FileAttributes result;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return result;
+  result.hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+  result.system = (attributes & FILE_ATTRIBUTE_SYSTEM) != 0;
+  return result;
+}
+
+void SetFileAttributes(std::string_view path, FileAttributes attributes) {
+  DWORD bits = AttributesOf(path);
+  if (bits == INVALID_FILE_ATTRIBUTES) Fail(path, "attributes cannot be read", GetLastError());
+  bits &= ~static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY);
+  if (attributes.hidden) bits |= FILE_ATTRIBUTE_HIDDEN;
+  if (attributes.system) bits |= FILE_ATTRIBUTE_SYSTEM;
+  if (bits == 0) bits = FILE_ATTRIBUTE_NORMAL;
+  if (!SetFileAttributesW(Widen(ResolveHostPath(path)).c_str(), bits)) {
+    Fail(path, "attributes cannot be set", GetLastError());
+  }
+}
+
+#else
+// ---------------------------------------------------------------------------
+// Elsewhere: drive letters map to folders, names are matched as Windows
+// matches them, and the DOS attributes live in an extended attribute.
+
+namespace {
+
+constexpr const char* kDosAttributeName = "user.DOSATTRIB";
+
+FileErrorKind KindOf(int error) {
+  switch (error) {
+    case ENOENT:
+      return FileErrorKind::kNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return FileErrorKind::kAccessDenied;
+    case EISDIR:
+    case ENOTDIR:
+      return FileErrorKind::kNotAFile;
+    case EEXIST:
+    case ENOTEMPTY:
+      return FileErrorKind::kAlreadyExists;
+    default:
+      return FileErrorKind::kIo;
+  }
+}
+
+[[noreturn]] void Fail(std::string_view path, const std::string& action, int error) {
+  throw FileError(KindOf(error), std::string(path), action + " (" + std::strerror(error) + ")");
+}
+
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd = -1) : fd_(fd) {}
+  ~UniqueFd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string RandomSuffix() {
+  unsigned char bytes[6];
+  if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    FallbackBytes(bytes, sizeof bytes);
+  }
+  return SuffixFromBytes(bytes, sizeof bytes);
+}
+
+std::string JoinHost(const std::string& folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  if (folder.back() == '/') return folder + std::string(name);
+  return folder + "/" + std::string(name);
+}
+
+std::string HostFolderOf(const std::string& host) {
+  const size_t slash = host.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return host.substr(0, slash);
+}
+
+std::string HostNameOf(const std::string& host) {
+  const size_t slash = host.rfind('/');
+  return slash == std::string::npos ? host : host.substr(slash + 1);
+}
+
+// The spelling under which `folder` holds `name` (already stripped), as
+// Windows would find it: the exact name first, else the first entry in byte
+// order that differs only in letter case or trailing dots and blanks.
+std::optional<std::string> FindEntry(const std::string& folder, const std::string& name) {
+  struct stat info;
+  if (lstat(JoinHost(folder, name).c_str(), &info) == 0) return name;
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return std::nullopt;
+  std::optional<std::string> best;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view candidate = entry->d_name;
+    if (candidate == "." || candidate == "..") continue;
+    if (!SameName(candidate, name)) continue;
+    if (!best || candidate < *best) best = std::string(candidate);
+  }
+  closedir(dir);
+  return best;
+}
+
+// Folders that no longer exist are no error here; only a failing disk is.
+void FlushFolder(std::string_view path, const std::string& folder) {
+  UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) return;
+  if (fsync(fd.get()) != 0 && errno == EIO) {
+    Fail(path, "was written, but its folder could not be flushed to disk", errno);
+  }
+}
+
+std::optional<struct stat> StatOf(std::string_view path) {
+  std::string host;
+  try {
+    host = ResolveHostPath(path);
+  } catch (const FileError&) {
+    return std::nullopt;
+  }
+  struct stat info;
+  if (host.empty() || stat(host.c_str(), &info) != 0) return std::nullopt;
+  return info;
+}
+
+std::string ReadUpTo(std::string_view path, size_t limit) {
+  const std::string host = ResolveHostPath(path);
+  // Not blocking on open keeps a FIFO from hanging us; it is refused below.
+  UniqueFd fd(open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0) Fail(path, "cannot be opened for reading", errno);
+  struct stat info;
+  if (fstat(fd.get(), &info) != 0) Fail(path, "cannot be read", errno);
+  if (S_ISDIR(info.st_mode)) throw FileError(FileErrorKind::kNotAFile, std::string(path), "is a folder, not a file");
+  if (!S_ISREG(info.st_mode)) throw FileError(FileErrorKind::kNotAFile, std::string(path), "is not a regular file");
+  std::string data;
+  if (info.st_size > 0) data.reserve(std::min(limit, static_cast<size_t>(info.st_size)));
+  char buffer[65536];
+  while (data.size() < limit) {
+    const size_t want = std::min(sizeof buffer, limit - data.size());
+    const ssize_t got = read(fd.get(), buffer, want);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      Fail(path, "cannot be read", errno);
+    }
+    if (got == 0) break;
+    data.append(buffer, static_cast<size_t>(got));
+  }
+  return data;
+}
+
+std::optional<uint32_t> ReadDosAttribute(const std::string& host) {
+  char value[1024];
+  const ssize_t size = getxattr(host.c_str(), kDosAttributeName, value, sizeof value);
+  if (size < 0) return std::nullopt;  // none set, no extended attributes, or not ours to read
+  return ParseDosAttributeValue(std::string_view(value, static_cast<size_t>(size)));
+}
+
+// Removes the temporary file unless the write reached its end.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+  ~TemporaryFile() {
+    if (!kept_) unlink(path_.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  const std::string& path() const { return path_; }
+  void Keep() { kept_ = true; }
+
+ private:
+  std::string path_;
+  bool kept_ = false;
+};
+
+}  // namespace
+
+std::string ResolveHostPath(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) {
+    throw FileError(FileErrorKind::kNotFound, std::string(path), "the path holds a NUL byte");
+  }
+  const WinPath win{std::string(path)};
+  std::string root;
+  if (const std::optional<char> drive = win.Drive()) {
+    std::optional<std::string> mapped = DriveRoot(*drive);
+    if (!mapped) {
+      throw FileError(FileErrorKind::kNoDriveMapping, std::string(path), NoDriveMappingMessage(*drive));
+    }
+    root = std::move(*mapped);
+  } else if (!path.empty() && (path.front() == '/' || path.front() == '\\')) {
+    root = "/";
+  }
+
+  // ".." is applied to the text, as Windows does, and never climbs above the
+  // root, so a drive path cannot leave the drive's folder.
+  std::vector<std::string> parts;
+  for (const std::string& component : win.Components()) {
+    if (component == "..") {
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+      } else if (root.empty()) {
+        parts.push_back(component);  // a relative host path may start above its folder
+      }
+      continue;
+    }
+    std::string stripped = StripTrailingDotsAndBlanks(component);
+    if (!stripped.empty()) parts.push_back(std::move(stripped));
+  }
+
+  std::string host = root;
+  bool matching = true;
+  for (const std::string& part : parts) {
+    if (matching) {
+      if (std::optional<std::string> found = FindEntry(host, part)) {
+        host = JoinHost(host, *found);
+        continue;
+      }
+      matching = false;  // nothing below a missing component can exist
+    }
+    host = JoinHost(host, part);
+  }
+  return host;
+}
+
+bool Exists(std::string_view path) { return StatOf(path).has_value(); }
+
+bool IsFolder(std::string_view path) {
+  const auto info = StatOf(path);
+  return info && S_ISDIR(info->st_mode);
+}
+
+bool IsRegularFile(std::string_view path) {
+  const auto info = StatOf(path);
+  return info && S_ISREG(info->st_mode);
+}
+
+bool IsReadable(std::string_view path) {
+  if (!IsRegularFile(path)) return false;
+  const UniqueFd fd(open(ResolveHostPath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  return fd.get() >= 0;
+}
+
+std::vector<std::string> ListFolder(std::string_view folder, std::string_view pattern) {
+  const std::string host = ResolveHostPath(folder);
+  DIR* dir = opendir(host.empty() ? "." : host.c_str());
+  if (dir == nullptr) Fail(folder, "cannot be listed", errno);
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
+  const int error = errno;
+  closedir(dir);
+  if (error != 0) Fail(folder, "cannot be listed", error);
+  return MatchingSorted(std::move(names), pattern);
+}
+
+std::string ReadBytes(std::string_view path) { return ReadUpTo(path, SIZE_MAX); }
+
+std::string ReadBytesPrefix(std::string_view path, size_t limit) { return ReadUpTo(path, limit); }
+
+void WriteBytesSafely(std::string_view path, std::string_view bytes) {
+  std::string host = ResolveHostPath(path);
+  // A link stays a link: the file it points at gets the new content.
+  struct stat existing;
+  bool replacing = lstat(host.c_str(), &existing) == 0;
+  if (replacing && S_ISLNK(existing.st_mode)) {
+    if (char* real = realpath(host.c_str(), nullptr)) {
+      host = real;
+      std::free(real);
+    }
+    replacing = stat(host.c_str(), &existing) == 0;
+  }
+  if (replacing && S_ISDIR(existing.st_mode)) {
+    throw FileError(FileErrorKind::kNotAFile, std::string(path), "is a folder, not a file");
+  }
+  if (replacing && !S_ISREG(existing.st_mode)) {
+    throw FileError(FileErrorKind::kNotAFile, std::string(path), "is not a regular file");
+  }
+  const std::string folder = HostFolderOf(host);
+  const std::string name = HostNameOf(host);
+  if (name.empty()) throw FileError(FileErrorKind::kNotAFile, std::string(path), "names no file");
+
+  // Mode 0666 lets the umask decide, as for any new file.
+  std::optional<TemporaryFile> temporary;
+  UniqueFd fd;
+  for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
+    std::string candidate = JoinHost(folder, TemporaryName(name));
+    const int opened = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
+    if (opened >= 0) {
+      fd.reset(opened);
+      temporary.emplace(std::move(candidate));
+    } else if (errno != EEXIST && errno != EINTR) {
+      Fail(path, "cannot be written: no temporary file can be made in its folder", errno);
+    }
+  }
+  if (!temporary) throw FileError(FileErrorKind::kIo, std::string(path), "no free temporary name in its folder");
+
+  if (replacing) {
+    // Failures leave the umask's bits, which is no reason to refuse the write.
+    (void)!fchmod(fd.get(), existing.st_mode & 0777);
+    (void)!fchown(fd.get(), existing.st_uid, existing.st_gid);
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const size_t chunk = std::min<size_t>(bytes.size() - done, size_t{1} << 30);
+    const ssize_t written = write(fd.get(), bytes.data() + done, chunk);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      Fail(path, "cannot be written", errno);
+    }
+    if (written == 0) Fail(path, "cannot be written", EIO);
+    done += static_cast<size_t>(written);
+  }
+  if (fsync(fd.get()) != 0) Fail(path, "cannot be flushed to disk", errno);
+  if (close(fd.release()) != 0 && errno != EINTR) Fail(path, "cannot be written", errno);
+  if (rename(temporary->path().c_str(), host.c_str()) != 0) Fail(path, "cannot be replaced", errno);
+  temporary->Keep();
+  FlushFolder(path, folder);
+}
+
+void CreateFolder(std::string_view path) {
+  const std::string host = ResolveHostPath(path);
+  if (mkdir(host.c_str(), 0777) != 0) Fail(path, "cannot be created", errno);
+}
+
+void RenamePath(std::string_view from, std::string_view to) {
+  const std::string source = ResolveHostPath(from);
+  std::string target = ResolveHostPath(to);
+  struct stat source_info;
+  if (lstat(source.c_str(), &source_info) != 0) Fail(from, "cannot be renamed", errno);
+  if (target == source) {
+    // The names differ at most in letter case or trailing dots: the entry
+    // takes the new spelling, as on the host.
+    const std::string spelling = StripTrailingDotsAndBlanks(WinPath(std::string(to)).Name());
+    if (spelling.empty()) return;
+    target = JoinHost(HostFolderOf(source), spelling);
+    if (target == source) return;
+  } else {
+    struct stat target_info;
+    if (lstat(target.c_str(), &target_info) == 0 &&
+        (S_ISDIR(target_info.st_mode) || S_ISDIR(source_info.st_mode))) {
+      throw FileError(FileErrorKind::kAlreadyExists, std::string(to), "already exists");
+    }
+  }
+  if (rename(source.c_str(), target.c_str()) != 0) {
+    Fail(from, "cannot be renamed to " + std::string(to), errno);
+  }
+}
+
+void RemoveFile(std::string_view path) {
+  const std::string host = ResolveHostPath(path);
+  struct stat info;
+  if (lstat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    throw FileError(FileErrorKind::kNotAFile, std::string(path), "is a folder, not a file");
+  }
+  if (unlink(host.c_str()) != 0) Fail(path, "cannot be deleted", errno);
+}
+
+FileAttributes GetFileAttributes(std::string_view path) {
+  FileAttributes result;
+  std::string host;
+  try {
+    host = ResolveHostPath(path);
+  } catch (const FileError&) {
+    return result;
+  }
+  struct stat info;
+  if (host.empty() || stat(host.c_str(), &info) != 0) return result;
+  // The dot rule looks at the named entry, never at the folder a drive maps to.
+  if (!WinPath(std::string(path)).Components().empty()) {
+    const std::string name = HostNameOf(host);
+    if (!name.empty() && name.front() == '.' && name != "." && name != "..") result.hidden = true;
+  }
+  if (const std::optional<uint32_t> bits = ReadDosAttribute(host)) {
+    result.hidden = result.hidden || (*bits & kDosAttributeHidden) != 0;
+    result.system = (*bits & kDosAttributeSystem) != 0;
+  }
+  return result;
+}
+
+void SetFileAttributes(std::string_view path, FileAttributes attributes) {
+  const std::string host = ResolveHostPath(path);
+  struct stat info;
+  if (stat(host.c_str(), &info) != 0) Fail(path, "attributes cannot be set", errno);
+  // Other bits (archive, read-only) that the host keeps stay as they were.
+  uint32_t bits = ReadDosAttribute(host).value_or(0) & ~(kDosAttributeHidden | kDosAttributeSystem);
+  if (attributes.hidden) bits |= kDosAttributeHidden;
+  if (attributes.system) bits |= kDosAttributeSystem;
+  if (bits == 0) {
+    if (removexattr(host.c_str(), kDosAttributeName) != 0 && errno != ENODATA && errno != ENOTSUP) {
+      Fail(path, "attributes cannot be cleared", errno);
+    }
+    return;
+  }
+  const std::string value = FormatDosAttributeValue(bits);
+  if (setxattr(host.c_str(), kDosAttributeName, value.data(), value.size(), 0) != 0) {
+    if (errno == ENOTSUP) {
+      throw FileError(FileErrorKind::kIo, std::string(path), "its file system keeps no extended attributes");
+    }
+    Fail(path, "attributes cannot be set", errno);
+  }
+}
+
+#endif
+
+}  // namespace vantrel::platform

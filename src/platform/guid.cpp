@@ -1,0 +1,114 @@
+#include "platform/guid.h"
+
+#include <cstdio>
+#include <mutex>
+#include <stdexcept>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <objbase.h>
+#else
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+#endif
+
+namespace vantrel::platform {
+
+namespace {
+
+std::mutex source_mutex;
+std::function<std::string()> test_source;
+
+#ifdef _WIN32
+
+std::string PlatformGuid() {
+  GUID guid;
+  if (FAILED(CoCreateGuid(&guid))) throw std::runtime_error("CoCreateGuid failed");
+  // The text form shows the first three fields as numbers, not in memory order.
+  GuidBytes bytes{};
+  bytes[0] = static_cast<uint8_t>(guid.Data1 >> 24);
+  bytes[1] = static_cast<uint8_t>(guid.Data1 >> 16);
+  bytes[2] = static_cast<uint8_t>(guid.Data1 >> 8);
+  bytes[3] = static_cast<uint8_t>(guid.Data1);
+  bytes[4] = static_cast<uint8_t>(guid.Data2 >> 8);
+  bytes[5] = static_cast<uint8_t>(guid.Data2);
+  bytes[6] = static_cast<uint8_t>(guid.Data3 >> 8);
+  bytes[7] = static_cast<uint8_t>(guid.Data3);
+  for (int i = 0; i < 8; ++i) bytes[8 + i] = guid.Data4[i];
+  return FormatGuid(bytes);
+}
+
+#else
+
+// getrandom blocks only until the kernel's pool is first seeded; an old
+// kernel without it falls back to /dev/urandom.
+void FillRandom(GuidBytes& bytes) {
+  size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (got > 0) {
+      filled += static_cast<size_t>(got);
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else if (got < 0 && errno == ENOSYS) {
+      const int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+      if (fd < 0) throw std::runtime_error("no source of random bytes for a GUID");
+      while (filled < bytes.size()) {
+        const ssize_t read_now = read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (read_now < 0 && errno == EINTR) continue;
+        if (read_now <= 0) {
+          close(fd);
+          throw std::runtime_error("no source of random bytes for a GUID");
+        }
+        filled += static_cast<size_t>(read_now);
+      }
+      close(fd);
+    } else {
+      throw std::runtime_error(std::string("no random bytes for a GUID: ") + std::strerror(errno));
+    }
+  }
+}
+
+std::string PlatformGuid() {
+  GuidBytes bytes;
+  FillRandom(bytes);
+  bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4: random
+  bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);  // the standard variant
+  return FormatGuid(bytes);
+}
+
+#endif
+
+}  // namespace
+
+std::string FormatGuid(const GuidBytes& b) {
+  char text[39];
+  std::snprintf(text, sizeof text,
+                "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[0], b[1],
+                b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+  return text;
+}
+
+std::string NewGuid() {
+  std::function<std::string()> source;
+  {
+    const std::lock_guard<std::mutex> lock(source_mutex);
+    source = test_source;
+  }
+  return source ? source() : PlatformGuid();
+}
+
+void SetGuidSourceForTesting(std::function<std::string()> source) {
+  const std::lock_guard<std::mutex> lock(source_mutex);
+  test_source = std::move(source);
+}
+
+}  // namespace vantrel::platform
