@@ -1,0 +1,241 @@
+#pragma once
+// The dictionaries of sectioned settings files: ConfigDict ("section.option"
+// to value) and SectionIndex (section to its option names).
+//
+// Both keep their entries in insertion order and look keys up by hash.
+// Setting a key that is already present changes its value in place, so a
+// file that is read, changed and written again keeps a stable, readable
+// order. Nothing here touches the disk.
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace vantrel::formats {
+
+// A map from byte-string keys to values that iterates in insertion order.
+//
+// Lookups, inserts and erases take constant time on average. Iterators and
+// pointers to values stay valid until the next insert of a new key or the
+// next erase; setting the value of an existing key invalidates nothing.
+template <class Value>
+class OrderedDict {
+ public:
+  using Entry = std::pair<std::string, Value>;
+
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Entry;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Entry*;
+    using reference = const Entry&;
+
+    const_iterator() = default;
+    reference operator*() const { return (*slots_)[position_].entry; }
+    pointer operator->() const { return &(*slots_)[position_].entry; }
+    const_iterator& operator++() {
+      ++position_;
+      SkipErased();
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++*this;
+      return before;
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) {
+      return a.position_ == b.position_;
+    }
+
+   private:
+    friend class OrderedDict;
+    const_iterator(const std::vector<typename OrderedDict::Slot>* slots, size_t position)
+        : slots_(slots), position_(position) {
+      SkipErased();
+    }
+    void SkipErased() {
+      while (position_ < slots_->size() && !(*slots_)[position_].live) ++position_;
+    }
+    const std::vector<typename OrderedDict::Slot>* slots_ = nullptr;
+    size_t position_ = 0;
+  };
+
+  OrderedDict() = default;
+  OrderedDict(std::initializer_list<Entry> entries) {
+    for (const Entry& entry : entries) Set(entry.first, entry.second);
+  }
+
+  size_t size() const { return live_; }
+  bool empty() const { return live_ == 0; }
+
+  const_iterator begin() const { return const_iterator(&slots_, 0); }
+  const_iterator end() const { return const_iterator(&slots_, slots_.size()); }
+
+  bool Contains(std::string_view key) const { return FindSlot(key) != kNotFound; }
+
+  // The value of `key`, or nullptr when the key is absent.
+  const Value* Find(std::string_view key) const {
+    const size_t slot = FindSlot(key);
+    return slot == kNotFound ? nullptr : &slots_[slot].entry.second;
+  }
+  Value* Find(std::string_view key) {
+    const size_t slot = FindSlot(key);
+    return slot == kNotFound ? nullptr : &slots_[slot].entry.second;
+  }
+
+  // The value of `key`; throws std::out_of_range when the key is absent.
+  const Value& At(std::string_view key) const {
+    const Value* value = Find(key);
+    if (value == nullptr) throw std::out_of_range("no entry " + std::string(key));
+    return *value;
+  }
+
+  // Sets `key` to `value`. A new key goes to the end; an existing key keeps
+  // its place. Returns the stored value.
+  Value& Set(std::string_view key, Value value) {
+    Value& stored = Emplace(key);
+    stored = std::move(value);
+    return stored;
+  }
+
+  // The value of `key`, added at the end with a default value when absent.
+  Value& operator[](std::string_view key) { return Emplace(key); }
+
+  // Removes `key`; returns whether it was present.
+  bool Erase(std::string_view key) {
+    if (table_.empty()) return false;
+    const size_t hash = Hash(key);
+    for (size_t probe = hash & Mask();; probe = (probe + 1) & Mask()) {
+      const uint32_t mark = table_[probe];
+      if (mark == kEmptyMark) return false;
+      if (mark == kErasedMark) continue;
+      Slot& slot = slots_[mark - 1];
+      if (slot.hash == hash && slot.entry.first == key) {
+        table_[probe] = kErasedMark;
+        slot.live = false;
+        slot.entry = Entry();
+        --live_;
+        ++erased_;
+        if (erased_ > 32 && erased_ > live_) Rebuild(table_.size());
+        return true;
+      }
+    }
+  }
+
+  void Clear() {
+    slots_.clear();
+    table_.clear();
+    live_ = 0;
+    erased_ = 0;
+  }
+
+  // The keys in iteration order.
+  std::vector<std::string> Keys() const {
+    std::vector<std::string> keys;
+    keys.reserve(live_);
+    for (const Entry& entry : *this) keys.push_back(entry.first);
+    return keys;
+  }
+
+  // The entries in iteration order (for comparisons that care about order).
+  std::vector<Entry> Items() const { return std::vector<Entry>(begin(), end()); }
+
+  // Equal when both hold the same keys with equal values, in any order.
+  friend bool operator==(const OrderedDict& a, const OrderedDict& b) {
+    if (a.size() != b.size()) return false;
+    for (const Entry& entry : a) {
+      const Value* other = b.Find(entry.first);
+      if (other == nullptr || !(*other == entry.second)) return false;
+    }
+    return true;
+  }
+
+ private:
+  struct Slot {
+    Entry entry;
+    size_t hash = 0;
+    bool live = true;
+  };
+
+  // Marks in the hash table: 0 is a free place, kErasedMark a place whose key
+  // was erased (probing goes on past it), anything else a slot index plus one.
+  static constexpr uint32_t kEmptyMark = 0;
+  static constexpr uint32_t kErasedMark = UINT32_MAX;
+  static constexpr size_t kNotFound = SIZE_MAX;
+
+  static size_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+  size_t Mask() const { return table_.size() - 1; }
+
+  size_t FindSlot(std::string_view key) const {
+    if (table_.empty()) return kNotFound;
+    const size_t hash = Hash(key);
+    for (size_t probe = hash & Mask();; probe = (probe + 1) & Mask()) {
+      const uint32_t mark = table_[probe];
+      if (mark == kEmptyMark) return kNotFound;
+      if (mark == kErasedMark) continue;
+      const Slot& slot = slots_[mark - 1];
+      if (slot.hash == hash && slot.entry.first == key) return mark - 1;
+    }
+  }
+
+  Value& Emplace(std::string_view key) {
+    const size_t found = FindSlot(key);
+    if (found != kNotFound) return slots_[found].entry.second;
+    // Keep the table at most half full, counting erased places, so that every
+    // probe sequence meets a free place.
+    if ((slots_.size() + 1) * 2 > table_.size()) {
+      size_t capacity = table_.empty() ? 16 : table_.size();
+      while ((live_ + 1) * 2 > capacity) capacity *= 2;
+      Rebuild(capacity);
+    }
+    if (slots_.size() >= kErasedMark - 1) throw std::length_error("settings dictionary too large");
+    const size_t hash = Hash(key);
+    slots_.push_back(Slot{Entry(std::string(key), Value()), hash, true});
+    Place(hash, static_cast<uint32_t>(slots_.size()));
+    ++live_;
+    return slots_.back().entry.second;
+  }
+
+  void Place(size_t hash, uint32_t mark) {
+    size_t probe = hash & Mask();
+    while (table_[probe] != kEmptyMark) probe = (probe + 1) & Mask();
+    table_[probe] = mark;
+  }
+
+  // Drops erased slots and rehashes into a table of `capacity` places.
+  void Rebuild(size_t capacity) {
+    if (erased_ != 0) {
+      std::vector<Slot> kept;
+      kept.reserve(live_);
+      for (Slot& slot : slots_) {
+        if (slot.live) kept.push_back(std::move(slot));
+      }
+      slots_ = std::move(kept);
+      erased_ = 0;
+    }
+    table_.assign(capacity, kEmptyMark);
+    for (size_t index = 0; index < slots_.size(); ++index) {
+      Place(slots_[index].hash, static_cast<uint32_t>(index + 1));
+    }
+  }
+
+  std::vector<Slot> slots_;     // insertion order; erased slots stay until a rebuild
+  std::vector<uint32_t> table_;  // open addressing, linear probing, size a power of two
+  size_t live_ = 0;
+  size_t erased_ = 0;
+};
+
+// The flat dictionary of a settings file: "section.option" in lower case to
+// the trimmed value, plus "__filename" when read from a file.
+using ConfigDict = OrderedDict<std::string>;
+
+// A section name to the option names filed under it (see MakesXdict).
+using SectionIndex = OrderedDict<std::vector<std::string>>;
+
+}  // namespace vantrel::formats

@@ -1,0 +1,68 @@
+#include <string>
+
+#include "formats/settings_file.h"
+
+namespace vantrel::formats {
+
+namespace {
+
+// A message lists this many lines at most, each cut at this many bytes; a
+// garbage file can have many long bad lines, and the message must stay
+// readable in a message box. The error object keeps every line in full.
+constexpr size_t kShownLines = 20;
+constexpr size_t kShownBytes = 200;
+
+std::string Describe(SettingsErrorKind kind, const std::string& file,
+                     const std::vector<SettingsLine>& lines, const std::string& detail) {
+  std::string message;
+  if (kind == SettingsErrorKind::kNoConfigFile) {
+    message = std::string(SettingsErrorText(kind)) + ": " + file;
+    return message;
+  }
+  message = file.empty() ? "settings text" : file;
+  message += ": ";
+  message += SettingsErrorText(kind);
+  if (!detail.empty()) message += ": " + detail;
+  for (size_t index = 0; index < lines.size() && index < kShownLines; ++index) {
+    const SettingsLine& line = lines[index];
+    message += "\n  [line " + std::to_string(line.number) + "]: ";
+    if (line.text.size() > kShownBytes) {
+      message.append(line.text, 0, kShownBytes);
+      message += "...";
+    } else {
+      message += line.text;
+    }
+  }
+  if (lines.size() > kShownLines) {
+    message += "\n  and " + std::to_string(lines.size() - kShownLines) + " more lines";
+  }
+  return message;
+}
+
+}  // namespace
+
+std::string_view SettingsErrorText(SettingsErrorKind kind) {
+  switch (kind) {
+    case SettingsErrorKind::kNoConfigFile:
+      return "no config file";
+    case SettingsErrorKind::kLineBeforeSection:
+      return "text before the first section header";
+    case SettingsErrorKind::kBadLines:
+      return "lines that are neither comments, section headers nor options";
+    case SettingsErrorKind::kExpansion:
+      return "cannot expand a value";
+    case SettingsErrorKind::kTooLarge:
+      return "the values grow too large when expanded";
+  }
+  return "settings error";
+}
+
+SettingsError::SettingsError(SettingsErrorKind kind, std::string file,
+                             std::vector<SettingsLine> lines, std::string detail)
+    : std::runtime_error(Describe(kind, file, lines, detail)),
+      kind_(kind),
+      file_(std::move(file)),
+      lines_(std::move(lines)),
+      detail_(std::move(detail)) {}
+
+}  // namespace vantrel::formats

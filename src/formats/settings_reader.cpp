@@ -1,0 +1,311 @@
+#include <algorithm>
+#include <deque>
+#include <string>
+
+#include "formats/settings_file.h"
+#include "formats/settings_text.h"
+#include "platform/files.h"
+
+namespace vantrel::formats {
+
+namespace {
+
+using detail::IsSpace;
+using detail::Lower;
+using detail::Trim;
+
+constexpr std::string_view kDefaultSection = "DEFAULT";
+constexpr int kExpansionRounds = 10;
+constexpr size_t kSingleConfigBytes = 100000;
+constexpr size_t kBaseBudget = size_t{16} << 20;
+constexpr size_t kBudgetPerTextByte = 16;
+
+struct RawOption {
+  std::string value;  // trimmed; continuation lines joined with LF
+  size_t number = 0;  // the line that set it last, for errors
+  std::string_view line;
+};
+
+struct Section {
+  std::string name;  // as written in its first header
+  OrderedDict<RawOption> options;
+};
+
+struct ParsedText {
+  // Sections in the order of their first header. In single-config mode the
+  // first one is the leading part before any header.
+  std::deque<Section> sections;
+  Section defaults;
+};
+
+enum class LeadingPart { kRefused, kOwnSection };
+
+// The name of a header line "[name]...", when `line` is one.
+bool ParseHeader(std::string_view line, std::string_view& name) {
+  if (line.size() < 3 || line[0] != '[') return false;
+  const size_t close = line.find(']', 1);
+  if (close == std::string_view::npos || close == 1) return false;
+  name = line.substr(1, close - 1);
+  return true;
+}
+
+// An option line "name = value" or "name : value".
+bool ParseOption(std::string_view line, std::string& name, std::string& value) {
+  const char first = line[0];
+  if (IsSpace(first) || first == ':' || first == '=') return false;
+  const size_t separator = line.find_first_of(":=");
+  if (separator == std::string_view::npos) return false;
+  name = Lower(detail::TrimRight(line.substr(0, separator)));
+  std::string_view rest = Trim(line.substr(separator + 1));
+  // ";" starts an inline comment only after white space, so "a;b" is a value.
+  const size_t semicolon = rest.find(';');
+  if (semicolon != std::string_view::npos && semicolon > 0 && IsSpace(rest[semicolon - 1])) {
+    rest = Trim(rest.substr(0, semicolon));
+  }
+  if (rest == "\"\"") rest = {};
+  value.assign(rest);
+  return true;
+}
+
+ParsedText Parse(std::string_view text, const std::string& file, LeadingPart leading) {
+  ParsedText parsed;
+  OrderedDict<Section*> by_name;
+  Section* current = nullptr;
+  RawOption* option = nullptr;  // the option that continuation lines extend
+  if (leading == LeadingPart::kOwnSection) {
+    parsed.sections.emplace_back();
+    current = &parsed.sections.back();
+  }
+  std::vector<SettingsLine> bad;
+  std::string name;
+  std::string value;
+  detail::ForEachLine(text, [&](std::string_view line, size_t number) {
+    if (detail::IsCommentOrBlank(line)) return true;
+    if (IsSpace(line[0]) && current != nullptr && option != nullptr) {
+      option->value += '\n';
+      option->value += Trim(line);
+      return true;
+    }
+    std::string_view header;
+    if (ParseHeader(line, header)) {
+      if (header == kDefaultSection) {
+        current = &parsed.defaults;
+      } else if (Section** known = by_name.Find(header)) {
+        current = *known;
+      } else {
+        parsed.sections.push_back(Section{std::string(header), {}});
+        current = &parsed.sections.back();
+        by_name.Set(header, current);
+      }
+      option = nullptr;
+      return true;
+    }
+    if (current == nullptr) {
+      throw SettingsError(SettingsErrorKind::kLineBeforeSection, file,
+                          {SettingsLine{number, std::string(line)}});
+    }
+    if (ParseOption(line, name, value)) {
+      option = &current->options[name];
+      option->value = std::move(value);
+      option->number = number;
+      option->line = line;
+      return true;
+    }
+    bad.push_back(SettingsLine{number, std::string(line)});
+    return true;
+  });
+  if (!bad.empty()) throw SettingsError(SettingsErrorKind::kBadLines, file, std::move(bad));
+  return parsed;
+}
+
+// Counts the bytes that expansion and the dictionary take, so that a small
+// hostile text cannot make the reader exhaust memory.
+class Budget {
+ public:
+  Budget(size_t text_size, const std::string& file)
+      : remaining_(kBaseBudget + kBudgetPerTextByte * text_size), file_(file) {}
+
+  void Charge(size_t bytes, const RawOption& option, std::string_view what) {
+    if (bytes > remaining_) {
+      throw SettingsError(SettingsErrorKind::kTooLarge, file_,
+                          {SettingsLine{option.number, std::string(option.line)}}, std::string(what));
+    }
+    remaining_ -= bytes;
+  }
+
+ private:
+  size_t remaining_;
+  const std::string& file_;
+};
+
+class Expander {
+ public:
+  Expander(const ParsedText& parsed, const std::string& file, Budget& budget)
+      : parsed_(parsed), file_(file), budget_(budget) {}
+
+  // The value of `option` in `section`, expanded and trimmed.
+  std::string Expand(const RawOption& option, const Section& section, const std::string& name) {
+    if (option.value.find("%(") == std::string::npos) return std::string(Trim(option.value));
+    std::string value = option.value;
+    for (int round = 0; round < kExpansionRounds && value.find("%(") != std::string::npos; ++round) {
+      value = ExpandOnce(value, option, section, name);
+    }
+    if (value.find("%(") != std::string::npos) {
+      Fail(option, section, name, "references still unresolved after ten rounds");
+    }
+    return std::string(Trim(value));
+  }
+
+ private:
+  std::string ExpandOnce(const std::string& value, const RawOption& option, const Section& section,
+                         const std::string& name) {
+    std::string next;
+    size_t position = 0;
+    while (position < value.size()) {
+      const size_t percent = value.find('%', position);
+      if (percent == std::string::npos) {
+        next.append(value, position);
+        break;
+      }
+      next.append(value, position, percent - position);
+      const char after = percent + 1 < value.size() ? value[percent + 1] : '\0';
+      if (after == '%') {
+        next += '%';
+        position = percent + 2;
+        continue;
+      }
+      if (after != '(') Fail(option, section, name, "\"%\" must be followed by \"%\" or \"(\"");
+      const size_t close = value.find(')', percent + 2);
+      if (close == std::string::npos || close + 1 >= value.size() || value[close + 1] != 's') {
+        Fail(option, section, name, "a reference must have the form %(name)s");
+      }
+      const std::string reference = Lower(std::string_view(value).substr(percent + 2, close - percent - 2));
+      const RawOption* target = section.options.Find(reference);
+      if (target == nullptr) target = parsed_.defaults.options.Find(reference);
+      if (target == nullptr) Fail(option, section, name, "no option \"" + reference + "\"");
+      budget_.Charge(target->value.size(), option, "option \"" + name + "\" of section \"" + section.name + "\"");
+      next += target->value;
+      position = close + 2;
+    }
+    return next;
+  }
+
+  [[noreturn]] void Fail(const RawOption& option, const Section& section, const std::string& name,
+                         const std::string& reason) {
+    throw SettingsError(SettingsErrorKind::kExpansion, file_,
+                        {SettingsLine{option.number, std::string(option.line)}},
+                        "option \"" + name + "\" of section \"" + section.name + "\": " + reason);
+  }
+
+  const ParsedText& parsed_;
+  const std::string& file_;
+  Budget& budget_;
+};
+
+// Adds every section's options, its own and then the defaults it does not
+// override, to `dict` under "section.option".
+void AddSections(const ParsedText& parsed, const std::string& file, size_t text_size, ConfigDict& dict) {
+  Budget budget(text_size, file);
+  Expander expander(parsed, file, budget);
+  std::string key;
+  auto add = [&](const Section& section, const std::string& prefix, const std::string& name,
+                 const RawOption& option) {
+    std::string value = expander.Expand(option, section, name);
+    key.assign(prefix);
+    key += name;
+    budget.Charge(key.size() + value.size(), option, "the dictionary");
+    dict.Set(key, std::move(value));
+  };
+  for (const Section& section : parsed.sections) {
+    const std::string prefix = Lower(section.name) + ".";
+    for (const auto& [name, option] : section.options) add(section, prefix, name, option);
+    for (const auto& [name, option] : parsed.defaults.options) {
+      if (!section.options.Contains(name)) add(section, prefix, name, option);
+    }
+  }
+}
+
+ConfigDict LoadText(std::string_view text, const std::string& file, const ConfigDict& start) {
+  const ParsedText parsed = Parse(text, file, LeadingPart::kRefused);
+  ConfigDict dict = start;
+  AddSections(parsed, file, text.size(), dict);
+  return dict;
+}
+
+}  // namespace
+
+ConfigDict LoadConfig(std::string_view path, const ConfigDict& start) {
+  std::string file(path);
+  std::string text;
+  try {
+    if (!platform::IsReadable(path)) throw SettingsError(SettingsErrorKind::kNoConfigFile, file, {});
+    text = platform::ReadText(path);
+  } catch (const platform::FileError&) {
+    throw SettingsError(SettingsErrorKind::kNoConfigFile, file, {});
+  }
+  ConfigDict dict = LoadText(text, file, start);
+  dict.Set("__filename", std::move(file));
+  return dict;
+}
+
+ConfigDict LoadConfigString(std::string_view text, const ConfigDict& start) {
+  return LoadText(text, std::string(), start);
+}
+
+ConfigDict LoadSingleConfig(std::string_view path, const ConfigDict& start) {
+  std::string file(path);
+  std::string text;
+  try {
+    text = platform::FromHostText(platform::ReadBytesPrefix(path, kSingleConfigBytes));
+  } catch (const platform::FileError&) {
+    return start;
+  }
+  const ParsedText parsed = Parse(text, file, LeadingPart::kOwnSection);
+  Budget budget(text.size(), file);
+  Expander expander(parsed, file, budget);
+  ConfigDict dict = start;
+  const Section& leading = parsed.sections.front();
+  for (const auto& [name, option] : leading.options) {
+    std::string value = expander.Expand(option, leading, name);
+    budget.Charge(name.size() + value.size(), option, "the dictionary");
+    dict.Set(name, std::move(value));
+  }
+  return dict;
+}
+
+SectionIndex MakesXdict(const ConfigDict& dict) {
+  SectionIndex index;
+  for (const auto& [key, value] : dict) {
+    const size_t dot = key.rfind('.');
+    if (dot == std::string::npos) continue;
+    index[std::string_view(key).substr(0, dot)].push_back(key.substr(dot + 1));
+  }
+  return index;
+}
+
+int numsort(std::string_view a, std::string_view b) {
+  auto leading_digits = [](std::string_view text) {
+    size_t count = 0;
+    while (count < text.size() && detail::IsDigit(text[count])) ++count;
+    return count;
+  };
+  const size_t digits_a = leading_digits(a);
+  const size_t digits_b = leading_digits(b);
+  if (digits_a != 0 && digits_b != 0) {
+    // Compare the runs as whole numbers of any length: without leading
+    // zeros, the longer run is the larger number.
+    std::string_view number_a = a.substr(0, digits_a);
+    std::string_view number_b = b.substr(0, digits_b);
+    number_a.remove_prefix(std::min(number_a.find_first_not_of('0'), number_a.size()));
+    number_b.remove_prefix(std::min(number_b.find_first_not_of('0'), number_b.size()));
+    if (number_a.size() != number_b.size()) return number_a.size() < number_b.size() ? -1 : 1;
+    const int order = number_a.compare(number_b);
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+  }
+  if (digits_a != 0) return -1;
+  if (digits_b != 0) return 1;
+  const int order = a.compare(b);
+  return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+}  // namespace vantrel::formats

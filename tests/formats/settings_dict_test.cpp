@@ -1,0 +1,144 @@
+// ConfigDict order and lookup, SectionIndex building, numeric-aware order.
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "formats/settings_file.h"
+
+namespace vantrel::formats {
+namespace {
+
+using Items = std::vector<std::pair<std::string, std::string>>;
+
+TEST(ConfigDictTest, IteratesInInsertionOrderAndUpdatesInPlace) {
+  ConfigDict dict;
+  dict.Set("b.x", "1");
+  dict.Set("a.y", "2");
+  dict.Set("c.z", "3");
+  dict.Set("b.x", "changed");
+  EXPECT_EQ(dict.Items(), (Items{{"b.x", "changed"}, {"a.y", "2"}, {"c.z", "3"}}));
+  EXPECT_EQ(dict.size(), 3u);
+}
+
+TEST(ConfigDictTest, ErasedKeyIsGoneAndComesBackAtTheEnd) {
+  ConfigDict dict{{"a", "1"}, {"b", "2"}, {"c", "3"}};
+  EXPECT_TRUE(dict.Erase("a"));
+  EXPECT_FALSE(dict.Erase("a"));
+  EXPECT_EQ(dict.Find("a"), nullptr);
+  EXPECT_FALSE(dict.Contains("a"));
+  dict.Set("a", "again");
+  EXPECT_EQ(dict.Keys(), (std::vector<std::string>{"b", "c", "a"}));
+  EXPECT_THROW(dict.At("missing"), std::out_of_range);
+  EXPECT_EQ(dict.At("a"), "again");
+}
+
+// Many erases compact the storage; order and every lookup must survive it.
+TEST(ConfigDictTest, OrderAndLookupSurviveManyErasesAndGrowth) {
+  ConfigDict dict;
+  std::vector<std::string> expected;
+  for (int index = 0; index < 5000; ++index) dict.Set("k" + std::to_string(index), std::to_string(index));
+  for (int index = 0; index < 5000; ++index) {
+    if (index % 3 != 0) {
+      ASSERT_TRUE(dict.Erase("k" + std::to_string(index)));
+    } else {
+      expected.push_back("k" + std::to_string(index));
+    }
+  }
+  for (int index = 5000; index < 6000; ++index) {
+    dict.Set("k" + std::to_string(index), std::to_string(index));
+    expected.push_back("k" + std::to_string(index));
+  }
+  EXPECT_EQ(dict.Keys(), expected);
+  for (const std::string& key : expected) {
+    const std::string* value = dict.Find(key);
+    ASSERT_NE(value, nullptr) << key;
+    EXPECT_EQ("k" + *value, key);
+  }
+  EXPECT_EQ(dict.Find("k1"), nullptr);
+  EXPECT_EQ(dict.size(), expected.size());
+}
+
+TEST(ConfigDictTest, KeysMayHoldAnyBytes) {
+  ConfigDict dict;
+  const std::string key("a\0b.\xff", 5);
+  dict.Set(key, std::string("v\0", 2));
+  dict.Set(std::string("a\0c.\xff", 5), "other");
+  ASSERT_NE(dict.Find(key), nullptr);
+  EXPECT_EQ(*dict.Find(key), std::string("v\0", 2));
+  EXPECT_EQ(dict.size(), 2u);
+}
+
+TEST(ConfigDictTest, EqualityIgnoresOrderButNotValues) {
+  const ConfigDict a{{"x", "1"}, {"y", "2"}};
+  const ConfigDict b{{"y", "2"}, {"x", "1"}};
+  const ConfigDict c{{"y", "2"}, {"x", "9"}};
+  const ConfigDict d{{"x", "1"}};
+  EXPECT_EQ(a, b);
+  EXPECT_FALSE(a == c);
+  EXPECT_FALSE(a == d);
+}
+
+TEST(MakesXdictTest, SplitsAtTheLastFullStopAndSkipsKeysWithoutOne) {
+  const ConfigDict dict{{"__filename", "C:\\x"}, {"a.b.c", "1"}, {"a.d", "2"},
+                        {"layouts.8z", "3"},     {"version", "4"}, {"a.e", "5"}};
+  const SectionIndex index = MakesXdict(dict);
+  using Index = std::vector<std::pair<std::string, std::vector<std::string>>>;
+  EXPECT_EQ(index.Items(), (Index{{"a.b", {"c"}}, {"a", {"d", "e"}}, {"layouts", {"8z"}}}));
+  EXPECT_FALSE(index.Contains("__filename"));
+}
+
+struct NumsortCase {
+  const char* name;
+  std::string a;
+  std::string b;
+  int expected;
+};
+
+class NumsortTest : public ::testing::TestWithParam<NumsortCase> {};
+
+TEST_P(NumsortTest, ComparesAsDescribed) {
+  const NumsortCase& row = GetParam();
+  EXPECT_EQ(numsort(row.a, row.b), row.expected);
+  EXPECT_EQ(numsort(row.b, row.a), -row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, NumsortTest,
+    ::testing::Values(
+        NumsortCase{"SmallerNumberFirst", "5", "10c", -1},
+        NumsortCase{"NumbersByValueNotText", "9", "10", -1},
+        NumsortCase{"LeadingZerosIgnored", "007", "7", 0},
+        NumsortCase{"TextAfterDigitsIgnored", "6i", "6r", 0},
+        NumsortCase{"NumberBeforeAnyString", "99999", "a", -1},
+        NumsortCase{"NumberBeforeEmptyString", "0", "", -1},
+        NumsortCase{"StringsByteWise", "abc", "b", -1},
+        NumsortCase{"UpperCaseBeforeLowerCase", "B", "a", -1},
+        NumsortCase{"HighBytesAfterAscii", "z", "\xe9", -1},
+        NumsortCase{"NumbersLongerThanAnyInteger", "123456789012345678901234567890", "99", 1},
+        NumsortCase{"LongNumbersEqualWithZeros", "000123456789012345678901234567890x",
+                    "123456789012345678901234567890y", 0},
+        NumsortCase{"DigitsInsideTextDoNotCount", "a10", "a9", -1},
+        NumsortCase{"EqualStrings", "same", "same", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NumsortOrderTest, SortsTheExampleListStably) {
+  std::vector<std::string> keys{"b", "14ab", "8", "abc", "6i", "10c", "5"};
+  std::stable_sort(keys.begin(), keys.end(), [](const std::string& a, const std::string& b) {
+    return numsort(a, b) < 0;
+  });
+  EXPECT_EQ(keys, (std::vector<std::string>{"5", "6i", "8", "10c", "14ab", "abc", "b"}));
+
+  std::vector<std::string> equal{"7b", "007a", "7", "07"};
+  std::stable_sort(equal.begin(), equal.end(), [](const std::string& a, const std::string& b) {
+    return numsort(a, b) < 0;
+  });
+  EXPECT_EQ(equal, (std::vector<std::string>{"7b", "007a", "7", "07"}));
+}
+
+}  // namespace
+}  // namespace vantrel::formats
