@@ -1,6 +1,7 @@
 #include "platform/drives.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #ifndef _WIN32
 #include <cerrno>
@@ -49,7 +50,8 @@ std::optional<std::string> DosDevicesTarget(const std::string& dosdevices, char 
   if (length > 0) {
     std::string text(target, static_cast<size_t>(length));
     if (text.front() != '/') text = dosdevices + "/" + text;
-    return WithoutTrailingSlashes(text);
+    // "prefix/dosdevices/../drive_c" reads better as "prefix/drive_c" in messages.
+    return WithoutTrailingSlashes(std::filesystem::path(text).lexically_normal().string());
   }
   if (errno == EINVAL && IsDirectory(link)) return link;  // a real folder, not a link
   return std::nullopt;

@@ -1,0 +1,422 @@
+// The disk side of the file services, in a temporary folder that drive C:
+// maps to.
+
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <signal.h>
+#include <ostream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/drives.h"
+#include "scoped_env.h"
+#include "support/temp_dir.h"
+
+namespace vantrel::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using vantrel::testing::ScopedEnv;
+using vantrel::testing::TempDir;
+
+std::vector<std::string> Entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Runs `body` in a forked child and gives its exit code (128 + signal when killed).
+int ExitCodeOfChild(const std::function<int()>& body) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int code = 100;
+    try {
+      code = body();
+    } catch (...) {
+      code = 101;
+    }
+    _exit(code);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+template <typename Call>
+FileErrorKind KindThrownBy(Call call) {
+  try {
+    call();
+  } catch (const FileError& error) {
+    return error.kind();
+  }
+  ADD_FAILURE() << "no FileError thrown";
+  return FileErrorKind::kIo;
+}
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { env_.Set("VANTREL_DRIVE_C", dir_.path().string()); }
+
+  std::string Host(std::string_view relative) const { return (dir_.path() / relative).string(); }
+  void MakeFolder(std::string_view relative) const { fs::create_directories(dir_.path() / relative); }
+
+  TempDir dir_;
+  ScopedEnv env_;
+};
+
+// --- Resolving Windows paths to host paths ---------------------------------
+
+TEST_F(FilesTest, ResolveMatchesLetterCaseAndTrailingDot) {
+  dir_.Write("Arvel/CLIENTS/Bob/Client", "[client]\n");
+  EXPECT_EQ(ResolveHostPath(R"(C:\ARVEL\clients\bob\CLIENT.)"), Host("Arvel/CLIENTS/Bob/Client"));
+  EXPECT_EQ(ResolveHostPath(R"(c:/arvel/Clients/BOB/client)"), Host("Arvel/CLIENTS/Bob/Client"));
+}
+
+TEST_F(FilesTest, ResolvePrefersExactSpellingElseFirstInByteOrder) {
+  MakeFolder("Data");
+  MakeFolder("data");
+  MakeFolder("DATA");
+  EXPECT_EQ(ResolveHostPath(R"(C:\data)"), Host("data"));
+  EXPECT_EQ(ResolveHostPath(R"(C:\Data)"), Host("Data"));
+  EXPECT_EQ(ResolveHostPath(R"(C:\dAtA)"), Host("DATA"));  // "DATA" < "Data" < "data"
+}
+
+TEST_F(FilesTest, ResolveAppendsMissingComponentsStripped) {
+  MakeFolder("Arvel");
+  EXPECT_EQ(ResolveHostPath(R"(C:\arvel\New. \file. )"), Host("Arvel/New/file"));
+}
+
+TEST_F(FilesTest, ResolveBareDriveIsRootAndDoubledSeparatorsCollapse) {
+  MakeFolder("Arvel/x");
+  EXPECT_EQ(ResolveHostPath("C:"), dir_.path().string());
+  EXPECT_EQ(ResolveHostPath(R"(C:\)"), dir_.path().string());
+  EXPECT_EQ(ResolveHostPath(R"(C:\\Arvel\\\X)"), Host("Arvel/x"));
+}
+
+TEST_F(FilesTest, ResolveNeverClimbsAboveTheDriveRoot) {
+  MakeFolder("etc");
+  EXPECT_EQ(ResolveHostPath(R"(C:\..\..\ETC\passwd)"), Host("etc/passwd"));
+  EXPECT_EQ(ResolveHostPath(R"(C:\etc\..\..\x)"), Host("x"));
+}
+
+TEST_F(FilesTest, HostPathWithoutDriveTakesBackslashesAndMatchesCase) {
+  MakeFolder("Arvel/CLIENTS");
+  const std::string path = dir_.path().string() + R"(\arvel\clients)";
+  EXPECT_EQ(ResolveHostPath(path), Host("Arvel/CLIENTS"));
+  EXPECT_TRUE(IsFolder(path));
+}
+
+TEST_F(FilesTest, PathWithNulByteIsRefused) {
+  const std::string path("C:\\a\0b", 6);
+  EXPECT_EQ(KindThrownBy([&] { ResolveHostPath(path); }), FileErrorKind::kNotFound);
+  EXPECT_FALSE(Exists(path));
+}
+
+// --- Drive mapping ---------------------------------------------------------
+
+class DriveMappingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"VANTREL_DRIVE_C", "VANTREL_DRIVE_D", "VANTREL_DRIVE_Q", "WINEPREFIX"}) {
+      env_.Unset(name);
+    }
+    env_.Set("HOME", (dir_.path() / "home").string());
+  }
+
+  std::string Host(std::string_view relative) const { return (dir_.path() / relative).string(); }
+
+  TempDir dir_;
+  ScopedEnv env_;
+};
+
+TEST_F(DriveMappingTest, WinePrefixLinkIsResolvedRelativeToDosdevices) {
+  fs::create_directories(dir_.path() / "home/.wine/dosdevices");
+  fs::create_directories(dir_.path() / "home/.wine/drive_c/Arvel");
+  fs::create_directory_symlink("../drive_c", dir_.path() / "home/.wine/dosdevices/c:");
+  EXPECT_EQ(DriveRoot('C'), Host("home/.wine/drive_c"));
+  EXPECT_EQ(ResolveHostPath(R"(C:\arvel\x)"), Host("home/.wine/drive_c/Arvel/x"));
+}
+
+TEST_F(DriveMappingTest, WineprefixComesBeforeHome) {
+  fs::create_directories(dir_.path() / "home/.wine/dosdevices");
+  fs::create_directory_symlink(Host("wrong"), dir_.path() / "home/.wine/dosdevices/d:");
+  fs::create_directories(dir_.path() / "prefix/dosdevices");
+  fs::create_directories(dir_.path() / "data");
+  fs::create_directory_symlink(Host("data"), dir_.path() / "prefix/dosdevices/d:");
+  env_.Set("WINEPREFIX", Host("prefix"));
+  EXPECT_EQ(DriveRoot('d'), Host("data"));
+}
+
+TEST_F(DriveMappingTest, DriveCFallsBackToDriveCFolderBesideDosdevices) {
+  fs::create_directories(dir_.path() / "prefix/drive_c");
+  env_.Set("WINEPREFIX", Host("prefix"));
+  EXPECT_EQ(DriveRoot('C'), Host("prefix/drive_c"));
+  EXPECT_EQ(DriveRoot('D'), std::nullopt) << "only C: has the drive_c fallback";
+}
+
+TEST_F(DriveMappingTest, ExplicitSettingWinsOverWinePrefix) {
+  fs::create_directories(dir_.path() / "home/.wine/drive_c");
+  env_.Set("VANTREL_DRIVE_C", Host("explicit") + "/");
+  EXPECT_EQ(DriveRoot('c'), Host("explicit"));
+}
+
+TEST_F(DriveMappingTest, UnmappedDriveIsAClearError) {
+  const std::string path = R"(Q:\Export\plan.SPX)";
+  try {
+    ResolveHostPath(path);
+    FAIL() << "no error for an unmapped drive";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.kind(), FileErrorKind::kNoDriveMapping);
+    EXPECT_EQ(error.path(), path);
+    const std::string message = error.what();
+    EXPECT_NE(message.find("VANTREL_DRIVE_Q"), std::string::npos) << message;
+    EXPECT_NE(message.find("dosdevices/q:"), std::string::npos) << message;
+    EXPECT_NE(message.find(path), std::string::npos) << message;
+  }
+  EXPECT_EQ(DriveRoot('Q'), std::nullopt);
+  EXPECT_FALSE(Exists(path));
+  EXPECT_EQ(KindThrownBy([&] { ListFolder(R"(Q:\)"); }), FileErrorKind::kNoDriveMapping);
+  EXPECT_EQ(KindThrownBy([&] { WriteBytesSafely(path, "x"); }), FileErrorKind::kNoDriveMapping);
+}
+
+TEST(DriveRootTest, NonLetterHasNoMapping) {
+  EXPECT_EQ(DriveRoot('1'), std::nullopt);
+  EXPECT_EQ(DriveRoot(':'), std::nullopt);
+}
+
+// --- Tests of existence and kind -------------------------------------------
+
+struct KindRow {
+  const char* name;
+  const char* path;
+  bool exists;
+  bool folder;
+  bool regular;
+};
+
+// Rows print as their names in test output.
+void PrintTo(const KindRow& row, std::ostream* out) { *out << row.name; }
+
+class FileKindTest : public FilesTest, public ::testing::WithParamInterface<KindRow> {};
+
+TEST_P(FileKindTest, Tests) {
+  dir_.Write("Arvel/file.txt", "x");
+  MakeFolder("Arvel/SMR");
+  const KindRow& row = GetParam();
+  EXPECT_EQ(Exists(row.path), row.exists);
+  EXPECT_EQ(IsFolder(row.path), row.folder);
+  EXPECT_EQ(IsRegularFile(row.path), row.regular);
+  EXPECT_EQ(IsReadable(row.path), row.regular);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FileKindTest,
+    ::testing::Values(KindRow{"FileAnyCase", R"(C:\arvel\FILE.TXT)", true, false, true},
+                      KindRow{"FileWithTrailingDot", R"(C:\Arvel\file.txt.)", true, false, true},
+                      KindRow{"Folder", R"(C:\ARVEL\smr)", true, true, false},
+                      KindRow{"Missing", R"(C:\Arvel\missing)", false, false, false},
+                      KindRow{"BelowAFile", R"(C:\Arvel\file.txt\x)", false, false, false},
+                      KindRow{"BareDrive", "C:", true, true, false},
+                      KindRow{"Empty", "", false, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FilesTest, UnreadableFileIsNotReadable) {
+  if (geteuid() == 0) GTEST_SKIP() << "permission bits do not bind the superuser";
+  dir_.Write("locked", "x");
+  fs::permissions(dir_.path() / "locked", fs::perms::none);
+  EXPECT_TRUE(IsRegularFile(R"(C:\locked)"));
+  EXPECT_FALSE(IsReadable(R"(C:\locked)"));
+  EXPECT_EQ(KindThrownBy([] { ReadBytes(R"(C:\locked)"); }), FileErrorKind::kAccessDenied);
+}
+
+// --- Listing ---------------------------------------------------------------
+
+TEST_F(FilesTest, ListFolderMatchesWildcardsWithoutRegardToCase) {
+  for (const char* name : {"Stages.8", "stages.8z", "Stages", "StagesX", "other.txt"}) {
+    dir_.Write(std::string("Client/SMR/") + name, "x");
+  }
+  MakeFolder("Client/SMR/sub");
+  EXPECT_EQ(ListFolder(R"(C:\client\smr)", "Stages.*"),
+            (std::vector<std::string>{"Stages", "Stages.8", "stages.8z"}));
+  EXPECT_EQ(ListFolder(R"(C:\client\smr\)"),
+            (std::vector<std::string>{"Stages", "Stages.8", "StagesX", "other.txt", "stages.8z", "sub"}));
+  EXPECT_EQ(ListFolder(R"(C:\client\smr)", "*.TXT"), (std::vector<std::string>{"other.txt"}));
+}
+
+TEST_F(FilesTest, ListFolderFindsTrailingDotName) {
+  dir_.Write("Bob/Client", "x");
+  dir_.Write("Bob/Client.bak", "x");
+  EXPECT_EQ(ListFolder(R"(C:\Bob)", "CLIENT."), (std::vector<std::string>{"Client"}));
+}
+
+TEST_F(FilesTest, ListFolderRefusesMissingFolderAndFile) {
+  dir_.Write("file", "x");
+  EXPECT_EQ(KindThrownBy([] { ListFolder(R"(C:\missing)"); }), FileErrorKind::kNotFound);
+  EXPECT_EQ(KindThrownBy([] { ListFolder(R"(C:\file)"); }), FileErrorKind::kNotAFile);
+}
+
+// --- Reading ---------------------------------------------------------------
+
+TEST_F(FilesTest, ReadBytesIsExact) {
+  const std::string bytes("a\r\nb\x1A\0c\r", 8);
+  dir_.Write("data.bin", bytes);
+  EXPECT_EQ(ReadBytes(R"(C:\DATA.BIN)"), bytes);
+  EXPECT_EQ(ReadBytesPrefix(R"(C:\data.bin)", 3), "a\r\n");
+  EXPECT_EQ(ReadBytesPrefix(R"(C:\data.bin)", 100), bytes);
+  dir_.Write("empty", "");
+  EXPECT_EQ(ReadBytes(R"(C:\empty)"), "");
+}
+
+TEST_F(FilesTest, ReadTextAppliesHostTextMode) {
+  dir_.Write("stages.8", "one\r\ntwo\rthree\r\n\x1Agarbage\r\n");
+  EXPECT_EQ(ReadText(R"(C:\Stages.8)"), "one\ntwo\rthree\n");
+}
+
+TEST_F(FilesTest, ReadRefusesFolderMissingFileAndFifo) {
+  MakeFolder("folder");
+  ASSERT_EQ(mkfifo(Host("pipe").c_str(), 0600), 0);
+  EXPECT_EQ(KindThrownBy([] { ReadBytes(R"(C:\folder)"); }), FileErrorKind::kNotAFile);
+  EXPECT_EQ(KindThrownBy([] { ReadBytes(R"(C:\missing)"); }), FileErrorKind::kNotFound);
+  EXPECT_EQ(KindThrownBy([] { ReadText(R"(C:\pipe)"); }), FileErrorKind::kNotAFile);
+}
+
+// --- Safe writing ----------------------------------------------------------
+
+TEST_F(FilesTest, WriteCreatesFileWithModeOfUmask) {
+  const mode_t old_mask = umask(022);
+  const std::string bytes("\0\x01\r\n\x1A", 5);
+  WriteBytesSafely(R"(C:\new.bin)", bytes);
+  umask(old_mask);
+  EXPECT_EQ(dir_.Read("new.bin"), bytes);
+  struct stat info;
+  ASSERT_EQ(stat(Host("new.bin").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+  EXPECT_EQ(Entries(dir_.path()), std::vector<std::string>{"new.bin"}) << "a temporary file was left";
+}
+
+TEST_F(FilesTest, WriteReplacesExistingFileKeepingItsNameAndPermissions) {
+  dir_.Write("Arvel/presets.8", "old contents that are longer");
+  fs::permissions(dir_.path() / "Arvel/presets.8", fs::perms(0640));
+  WriteBytesSafely(R"(C:\ARVEL\PRESETS.8)", "new");
+  EXPECT_EQ(dir_.Read("Arvel/presets.8"), "new");
+  struct stat info;
+  ASSERT_EQ(stat(Host("Arvel/presets.8").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(Entries(dir_.path() / "Arvel"), std::vector<std::string>{"presets.8"});
+}
+
+TEST_F(FilesTest, WriteCreatesNewFileUnderStrippedName) {
+  MakeFolder("Bob");
+  WriteBytesSafely(R"(C:\bob\CLIENT.)", "[client]\r\n");
+  EXPECT_EQ(Entries(dir_.path() / "Bob"), std::vector<std::string>{"CLIENT"});
+}
+
+TEST_F(FilesTest, WriteTextUsesCrLfAndReadsBack) {
+  WriteTextSafely(R"(C:\plan.txt)", "a\nb\n\n");
+  EXPECT_EQ(dir_.Read("plan.txt"), "a\r\nb\r\n\r\n");
+  EXPECT_EQ(ReadText(R"(C:\plan.txt)"), "a\nb\n\n");
+}
+
+TEST_F(FilesTest, WriteThroughLinkKeepsTheLink) {
+  dir_.Write("real.txt", "old");
+  fs::create_symlink("real.txt", dir_.path() / "current.txt");
+  WriteBytesSafely(R"(C:\current.txt)", "new");
+  EXPECT_EQ(dir_.Read("real.txt"), "new");
+  EXPECT_TRUE(fs::is_symlink(dir_.path() / "current.txt"));
+}
+
+TEST_F(FilesTest, WriteRefusesMissingFolderAndFolderTarget) {
+  MakeFolder("Export");
+  EXPECT_EQ(KindThrownBy([] { WriteBytesSafely(R"(C:\missing\plan.SPX)", "x"); }), FileErrorKind::kNotFound);
+  EXPECT_EQ(KindThrownBy([] { WriteBytesSafely(R"(C:\export)", "x"); }), FileErrorKind::kNotAFile);
+  EXPECT_EQ(KindThrownBy([] { WriteBytesSafely("C:", "x"); }), FileErrorKind::kNotAFile);
+  EXPECT_TRUE(fs::is_directory(dir_.path() / "Export"));
+  EXPECT_EQ(Entries(dir_.path()), std::vector<std::string>{"Export"});
+  EXPECT_TRUE(Entries(dir_.path() / "Export").empty());
+}
+
+// The file-size limit makes write() stop part-way (SIGXFSZ ignored, so the
+// call fails with EFBIG instead of killing the process).
+TEST_F(FilesTest, WriteFailingPartWayLeavesOldFileAndNoTemporaryFile) {
+  const std::string old_bytes = "old plan\r\n";
+  dir_.Write("Pool/plan.dat", old_bytes);
+  const std::string big(1 << 20, 'x');
+  const int code = ExitCodeOfChild([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{64 * 1024, 64 * 1024};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+    try {
+      WriteBytesSafely(R"(C:\pool\PLAN.DAT)", big);
+    } catch (const FileError& error) {
+      return error.kind() == FileErrorKind::kIo ? 0 : 11;
+    }
+    return 12;  // no failure reported
+  });
+  EXPECT_EQ(code, 0) << "10: no limit, 11: wrong kind, 12: the failed write was reported as done";
+  EXPECT_EQ(dir_.Read("Pool/plan.dat"), old_bytes);
+  EXPECT_EQ(Entries(dir_.path() / "Pool"), std::vector<std::string>{"plan.dat"});
+}
+
+// --- Folders, renaming, deleting -------------------------------------------
+
+TEST_F(FilesTest, CreateFolderRefusesTakenNameInAnyCase) {
+  MakeFolder("Arvel");
+  CreateFolder(R"(C:\arvel\Export)");
+  EXPECT_TRUE(fs::is_directory(dir_.path() / "Arvel/Export"));
+  EXPECT_EQ(KindThrownBy([] { CreateFolder(R"(C:\arvel\Export)"); }), FileErrorKind::kAlreadyExists);
+  EXPECT_EQ(KindThrownBy([] { CreateFolder(R"(C:\ARVEL\EXPORT)"); }), FileErrorKind::kAlreadyExists);
+  EXPECT_EQ(KindThrownBy([] { CreateFolder(R"(C:\nope\x)"); }), FileErrorKind::kNotFound);
+  EXPECT_EQ(Entries(dir_.path() / "Arvel"), std::vector<std::string>{"Export"});
+}
+
+TEST_F(FilesTest, RenameReplacesExistingFile) {
+  dir_.Write("Clients/Clients.indexWORK", "new index");
+  dir_.Write("Clients/Clients.index", "old index");
+  RenamePath(R"(C:\clients\Clients.indexWORK)", R"(C:\clients\CLIENTS.INDEX)");
+  EXPECT_EQ(Entries(dir_.path() / "Clients"), std::vector<std::string>{"Clients.index"});
+  EXPECT_EQ(dir_.Read("Clients/Clients.index"), "new index");
+}
+
+TEST_F(FilesTest, RenameChangingOnlyLetterCaseTakesNewSpelling) {
+  dir_.Write("x/stages.8", "plan");
+  RenamePath(R"(C:\x\stages.8)", R"(C:\x\STAGES.8)");
+  EXPECT_EQ(Entries(dir_.path() / "x"), std::vector<std::string>{"STAGES.8"});
+  EXPECT_EQ(dir_.Read("x/STAGES.8"), "plan");
+}
+
+TEST_F(FilesTest, RenameRefusesMissingSourceAndFolderClashes) {
+  dir_.Write("a/file", "f");
+  MakeFolder("a/folder");
+  MakeFolder("a/other");
+  EXPECT_EQ(KindThrownBy([] { RenamePath(R"(C:\a\missing)", R"(C:\a\x)"); }), FileErrorKind::kNotFound);
+  EXPECT_EQ(KindThrownBy([] { RenamePath(R"(C:\a\folder)", R"(C:\a\file)"); }), FileErrorKind::kAlreadyExists);
+  EXPECT_EQ(KindThrownBy([] { RenamePath(R"(C:\a\file)", R"(C:\a\folder)"); }), FileErrorKind::kAlreadyExists);
+  EXPECT_EQ(KindThrownBy([] { RenamePath(R"(C:\a\folder)", R"(C:\a\other)"); }), FileErrorKind::kAlreadyExists);
+  EXPECT_EQ(Entries(dir_.path() / "a"), (std::vector<std::string>{"file", "folder", "other"}));
+  EXPECT_EQ(dir_.Read("a/file"), "f");
+}
+
+TEST_F(FilesTest, RemoveFileDeletesFilesOnly) {
+  dir_.Write("Clients/Clients.index", "x");
+  MakeFolder("Clients/Bob");
+  RemoveFile(R"(C:\CLIENTS\clients.index)");
+  EXPECT_EQ(KindThrownBy([] { RemoveFile(R"(C:\Clients\Clients.index)"); }), FileErrorKind::kNotFound);
+  EXPECT_EQ(KindThrownBy([] { RemoveFile(R"(C:\Clients\Bob)"); }), FileErrorKind::kNotAFile);
+  EXPECT_EQ(Entries(dir_.path() / "Clients"), std::vector<std::string>{"Bob"});
+}
+
+}  // namespace
+}  // namespace vantrel::platform
