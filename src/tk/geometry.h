@@ -1,0 +1,33 @@
+#pragma once
+// Placing top-level windows and holding them in place.
+
+#include <string>
+#include <string_view>
+
+#include "tk/window.h"
+
+namespace vantrel::tk {
+
+// The window's geometry as Tk reports it, "WIDTHxHEIGHT+X+Y" (wm geometry).
+std::string Geometry(Window top);
+
+// Sets a geometry in Tk's forms: "800x600+0+0", "+50+50", "=800x510+0+25".
+// Throws TclError for a malformed string.
+void SetGeometry(Window top, std::string_view geometry);
+
+// Places `top` at its requested size, centred across the screen and one
+// third of the way down: the placement of a dialog that names no geometry.
+// Call after the window's content is built (it runs `update idletasks`).
+void PlaceCentredOnScreen(Window top);
+
+// Holds `top` at `geometry` from now until the window is destroyed: after
+// any configure event of the window or of anything in it that leaves a
+// different geometry, the geometry is put back from an idle callback. The
+// put-back happens once per change: when the window manager does not grant
+// the geometry and leaves the window where it was put, that place is
+// accepted, so a manager that refuses a position cannot start an endless
+// loop of configure events. A later move or resize is put back again.
+// Calling it again for the same window replaces the geometry held.
+void PinGeometry(Window top, std::string geometry);
+
+}  // namespace vantrel::tk

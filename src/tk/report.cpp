@@ -1,0 +1,91 @@
+#include "tk/report.h"
+
+#include <cstdio>
+#include <map>
+
+#include "tk/interp.h"
+#include "tk/window.h"
+
+namespace vantrel::tk {
+namespace {
+
+std::map<std::size_t, std::function<void(const FailureReport&)>>& Observers() {
+  static std::map<std::size_t, std::function<void(const FailureReport&)>> observers;
+  return observers;
+}
+
+// A report that fails while the window is being built would otherwise
+// report itself again.
+bool g_reporting = false;
+
+void ShowInWindow(Interp& interp, const FailureReport& report) {
+  const std::string top = ReportWindowPath();
+  const std::string text = top + ".text";
+  if (!Window(interp, top).Exists()) {
+    interp.Call({"toplevel", top, "-class", "VantrelFailures"});
+    interp.Call({"wm", "title", top, "Failure report"});
+    interp.Call({"wm", "geometry", top, "+40+40"});
+    interp.Call({"label", top + ".head", "-anchor", "w", "-justify", "left", "-text",
+                 "An operation failed. The program goes on; details below."});
+    interp.Call({"button", top + ".close", "-text", "Close", "-command", List{"destroy", top}});
+    interp.Call({"scrollbar", top + ".scroll", "-orient", "vertical", "-command", List{text, "yview"}});
+    interp.Call({"text", text, "-width", 78, "-height", 16, "-wrap", "word", "-yscrollcommand",
+                 List{top + ".scroll", "set"}});
+    interp.Call({"pack", top + ".head", "-side", "top", "-fill", "x", "-padx", 8, "-pady", 4});
+    interp.Call({"pack", top + ".close", "-side", "bottom", "-pady", 6});
+    interp.Call({"pack", top + ".scroll", "-side", "right", "-fill", "y"});
+    interp.Call({"pack", text, "-side", "left", "-fill", "both", "-expand", 1});
+  } else {
+    interp.Call({"wm", "deiconify", top});
+  }
+  interp.Call({"raise", top});
+  interp.Call({text, "configure", "-state", "normal"});
+  if (interp.Call({text, "count", "-chars", "1.0", "end-1c"}).String() != "0") {
+    interp.Call({text, "insert", "end", "\n----\n"});
+  }
+  interp.Call({text, "insert", "end", report.message + "\n"});
+  if (!report.details.empty() && report.details != report.message) {
+    interp.Call({text, "insert", "end", "\n" + report.details + "\n"});
+  }
+  interp.Call({text, "see", "end"});
+  // Read-only: the report is for reading and copying, not editing.
+  interp.Call({text, "configure", "-state", "disabled"});
+}
+
+}  // namespace
+
+const char* ReportWindowPath() { return ".vantrel_failures"; }
+
+void ReportFailure(Interp& interp, const FailureReport& report) {
+  if (g_reporting) {
+    std::fprintf(stderr, "failure: %s\n%s\n", report.message.c_str(), report.details.c_str());
+    return;
+  }
+  g_reporting = true;
+  try {
+    ShowInWindow(interp, report);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "failure: %s\n%s\n(report window: %s)\n", report.message.c_str(),
+                 report.details.c_str(), error.what());
+  }
+  g_reporting = false;
+  // Copy: an observer may remove itself.
+  const auto observers = Observers();
+  for (const auto& [id, observer] : observers) {
+    try {
+      observer(report);
+    } catch (...) {
+      // An observer is a test seam; its failures must not reach Tk.
+    }
+  }
+}
+
+ScopedFailureObserver::ScopedFailureObserver(std::function<void(const FailureReport&)> observer) {
+  static std::size_t next = 1;
+  id_ = next++;
+  Observers().emplace(id_, std::move(observer));
+}
+
+ScopedFailureObserver::~ScopedFailureObserver() { Observers().erase(id_); }
+
+}  // namespace vantrel::tk

@@ -1,0 +1,52 @@
+#pragma once
+// Text at the toolkit boundary, converted in this one module.
+//
+// C++ text is UTF-8. The host's files hold bytes in the Windows-1252 code
+// page; they are turned into UTF-8 only to be shown by the toolkit and back
+// only when the user typed text meant for a host file. Tcl keeps strings in
+// its own form of UTF-8 (NUL as C0 80, characters above U+FFFF as surrogate
+// pairs); ToTclObj and FromTclObj hide that form from the rest of the program.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct Tcl_Obj;
+
+namespace vantrel::tk {
+
+// Host bytes (Windows-1252) as UTF-8. Never fails: every byte has a
+// character. The five bytes that the code page leaves undefined (0x81, 0x8D,
+// 0x8F, 0x90, 0x9D) become U+0081, U+008D, U+008F, U+0090 and U+009D, so
+// Utf8ToHost(HostToUtf8(b)) == b for every byte string b.
+std::string HostToUtf8(std::string_view host_bytes);
+
+// UTF-8 as host bytes. No value when `utf8` is not valid UTF-8 or holds a
+// character that Windows-1252 cannot store (FirstNonHostCharacter says
+// where); nothing is ever replaced by a substitute.
+std::optional<std::string> Utf8ToHost(std::string_view utf8);
+
+// The byte offset in `utf8` of the first character that Utf8ToHost refuses
+// (a character outside Windows-1252, or the first byte of an invalid UTF-8
+// sequence); no value when the whole text fits.
+std::optional<std::size_t> FirstNonHostCharacter(std::string_view utf8);
+
+// Whether every character of `utf8` fits Windows-1252 (typed text meant for a
+// host file is checked with this before it is accepted).
+bool FitsHostCodePage(std::string_view utf8);
+
+// A new Tcl string object (reference count 0) holding `utf8`. NUL bytes and
+// characters above U+FFFF survive; a byte that is not valid UTF-8 is taken as
+// the Latin-1 character of that byte, as Tcl itself reads such bytes.
+Tcl_Obj* ToTclObj(std::string_view utf8);
+
+// The text of a Tcl object as standard UTF-8 (the inverse of ToTclObj for
+// valid UTF-8).
+std::string FromTclObj(Tcl_Obj* object);
+
+// The same for a string in Tcl's internal form (a command's argument bytes,
+// the result of Tcl_GetString).
+std::string FromTclString(const char* bytes, std::size_t length);
+
+}  // namespace vantrel::tk
