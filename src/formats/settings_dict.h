@@ -128,6 +128,17 @@ class OrderedDict {
     }
   }
 
+  // The standard containers' spellings, for code written in their habits:
+  // find gives end() when the key is absent, erase the number removed.
+  const_iterator find(std::string_view key) const {
+    const size_t slot = FindSlot(key);
+    return slot == kNotFound ? end() : const_iterator(&slots_, slot);
+  }
+  bool contains(std::string_view key) const { return Contains(key); }
+  size_t count(std::string_view key) const { return Contains(key) ? 1 : 0; }
+  const Value& at(std::string_view key) const { return At(key); }
+  size_t erase(std::string_view key) { return Erase(key) ? 1 : 0; }
+
   void Clear() {
     slots_.clear();
     table_.clear();

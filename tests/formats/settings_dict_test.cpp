@@ -73,6 +73,22 @@ TEST(ConfigDictTest, KeysMayHoldAnyBytes) {
   EXPECT_EQ(dict.size(), 2u);
 }
 
+TEST(ConfigDictTest, StandardSpellingsAgreeWithTheOwnOnes) {
+  ConfigDict dict{{"a.x", "1"}, {"b.y", "2"}};
+  const auto found = dict.find("b.y");
+  ASSERT_NE(found, dict.end());
+  EXPECT_EQ(found->first, "b.y");
+  EXPECT_EQ(found->second, "2");
+  EXPECT_EQ(dict.find("c.z"), dict.end());
+  EXPECT_TRUE(dict.contains("a.x"));
+  EXPECT_EQ(dict.count("a.x"), 1u);
+  EXPECT_EQ(dict.at("a.x"), "1");
+  EXPECT_EQ(dict.erase("a.x"), 1u);
+  EXPECT_EQ(dict.erase("a.x"), 0u);
+  EXPECT_EQ(dict.count("a.x"), 0u);
+  EXPECT_THROW(dict.at("a.x"), std::out_of_range);
+}
+
 TEST(ConfigDictTest, EqualityIgnoresOrderButNotValues) {
   const ConfigDict a{{"x", "1"}, {"y", "2"}};
   const ConfigDict b{{"y", "2"}, {"x", "1"}};
