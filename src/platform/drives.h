@@ -6,6 +6,9 @@
 // letter, e.g. VANTREL_DRIVE_C=/srv/arvel-c); the Wine prefix's link
 // ${WINEPREFIX:-$HOME/.wine}/dosdevices/<letter>: (resolved relative to
 // dosdevices); for C: also the folder drive_c beside dosdevices.
+// An empty setting counts as none. A link counts even when its folder is
+// missing: the mapping is explicit, and the file operation then reports the
+// missing folder.
 
 #include <optional>
 #include <string>

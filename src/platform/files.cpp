@@ -485,7 +485,11 @@ std::string ReadUpTo(std::string_view path, size_t limit) {
   if (S_ISDIR(info.st_mode)) throw FileError(FileErrorKind::kNotAFile, std::string(path), "is a folder, not a file");
   if (!S_ISREG(info.st_mode)) throw FileError(FileErrorKind::kNotAFile, std::string(path), "is not a regular file");
   std::string data;
-  if (info.st_size > 0) data.reserve(std::min(limit, static_cast<size_t>(info.st_size)));
+  // The size only hints; a sparse or growing file must not decide an allocation.
+  constexpr size_t kLargestReservation = size_t{16} << 20;
+  if (info.st_size > 0) {
+    data.reserve(std::min({limit, static_cast<size_t>(info.st_size), kLargestReservation}));
+  }
   char buffer[65536];
   while (data.size() < limit) {
     const size_t want = std::min(sizeof buffer, limit - data.size());

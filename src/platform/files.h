@@ -10,7 +10,11 @@
 //
 // Failures that the caller can meet in normal use (a missing file, no rights,
 // no drive mapping, a full disk) throw FileError, which names the Windows path
-// and the kind; nothing here asserts on outside input.
+// and the kind; nothing here asserts on outside input. A path holding a NUL
+// byte is refused as kNotFound.
+//
+// <windows.h> defines GetFileAttributes and SetFileAttributes as macros; a
+// file that includes it must #undef both before calling the functions here.
 
 #include <stdexcept>
 #include <string>
@@ -28,6 +32,7 @@ enum class FileErrorKind {
   kIo,              // any other failure of a system call (disk full, file too large, ...)
 };
 
+// what() is the path, ": " and a description of the failure; tests compare kinds.
 class FileError : public std::runtime_error {
  public:
   FileError(FileErrorKind kind, std::string path, const std::string& detail);
@@ -46,6 +51,8 @@ class FileError : public std::runtime_error {
 // case-insensitive scan of the folder (the first in byte order when several
 // differ only in case). Components that do not exist yet are appended under
 // their stripped names, so the result also serves to create them.
+// ".." is applied to the text and never climbs above the root (a drive path
+// cannot leave the drive's folder).
 // Throws FileError(kNoDriveMapping) when the drive has no mapping.
 std::string ResolveHostPath(std::string_view path);
 
@@ -62,7 +69,8 @@ bool IsReadable(std::string_view path);  // an existing regular file that may be
 // listed. Sorted byte-wise. Throws FileError when the folder cannot be read.
 std::vector<std::string> ListFolder(std::string_view folder, std::string_view pattern = "*");
 
-// Reads the whole file as exact bytes. Throws FileError.
+// Reads the whole file as exact bytes. Throws FileError; a folder, a pipe or a
+// device is kNotAFile (reading one could block or never end).
 std::string ReadBytes(std::string_view path);
 
 // Reads the whole file in the host's text mode: the data ends at the first
@@ -82,6 +90,11 @@ std::string FromHostText(std::string_view bytes);
 // exclusively in the same folder, written in full, flushed to disk, renamed
 // over the target, and the folder is flushed. On any failure the temporary
 // file is removed, the old file is untouched, and FileError is thrown.
+// The temporary file is ".<name>.vtmp-XXXXXX", which none of the host's
+// patterns matches. A new file gets the mode 0666 less the umask; a replaced
+// one keeps its permission bits (and owner, where allowed). When `path` is a
+// symbolic link, the file it points at is replaced and the link stays. A
+// folder or other non-regular file at `path` is refused with kNotAFile.
 void WriteBytesSafely(std::string_view path, std::string_view bytes);
 
 // WriteBytesSafely(path, ToHostText(text)).
@@ -91,10 +104,13 @@ void WriteTextSafely(std::string_view path, std::string_view text);
 // kAlreadyExists when the name is taken.
 void CreateFolder(std::string_view path);
 
-// Renames a file or folder, replacing an existing file at `to`. Throws FileError.
+// Renames a file or folder, replacing an existing file at `to`. A folder at
+// `to`, or any existing entry when a folder is renamed, is kAlreadyExists, as
+// on the host. When the two names differ only in letter case or trailing
+// dots, the entry takes the new spelling. Throws FileError.
 void RenamePath(std::string_view from, std::string_view to);
 
-// Deletes a file. Throws FileError.
+// Deletes a file; a folder is kNotAFile. Throws FileError.
 void RemoveFile(std::string_view path);
 
 struct FileAttributes {
@@ -109,7 +125,12 @@ struct FileAttributes {
 // gives none. Never throws; a missing file has no attributes.
 FileAttributes GetFileAttributes(std::string_view path);
 
-// Sets the attributes (for tests and the demo installation). Throws FileError.
+// Sets the attributes (for tests and the demo installation). Elsewhere than
+// on Windows, writes Wine's text form, keeps other attribute bits already
+// recorded (archive, read-only) and removes the extended attribute when no
+// bit is left; a name starting with "." stays hidden whatever is set. Throws
+// FileError: kNotFound for a missing file, kIo when the file system keeps no
+// extended attributes.
 void SetFileAttributes(std::string_view path, FileAttributes attributes);
 
 }  // namespace vantrel::platform

@@ -4,6 +4,9 @@
 // non-blocking lock on the file ArvelIsRunning.lock in $XDG_RUNTIME_DIR (else
 // /tmp/ArvelIsRunning-<uid>.lock), opened without following links and
 // close-on-exec, held until the guard is destroyed, never unlinked.
+// A relative $XDG_RUNTIME_DIR is ignored. A lock file that cannot be opened,
+// or that is not a regular file owned by this user (someone else's file in
+// the shared /tmp), is the kCannotCreate case.
 
 #include <cstdint>
 #include <memory>
