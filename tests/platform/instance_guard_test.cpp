@@ -159,5 +159,12 @@ TEST_F(InstanceGuardTest, LinkedLockFileIsNotFollowed) {
   EXPECT_FALSE(fs::exists(dir_.path() / "elsewhere")) << "the link's target was created";
 }
 
+TEST_F(InstanceGuardTest, LockFileOfAnotherUserGivesCannotCreate) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser can give the lock file to another user";
+  dir_.Write("ArvelIsRunning.lock", "");
+  ASSERT_EQ(chown(LockFile().c_str(), 65534, 65534), 0);
+  EXPECT_EQ(InstanceGuard(kGuardName).result(), GuardResult::kCannotCreate);
+}
+
 }  // namespace
 }  // namespace vantrel::platform
