@@ -25,6 +25,8 @@ namespace vantrel::formats {
 // next erase; setting the value of an existing key invalidates nothing.
 template <class Value>
 class OrderedDict {
+  struct Slot;
+
  public:
   using Entry = std::pair<std::string, Value>;
 
@@ -55,14 +57,14 @@ class OrderedDict {
 
    private:
     friend class OrderedDict;
-    const_iterator(const std::vector<typename OrderedDict::Slot>* slots, size_t position)
+    const_iterator(const std::vector<Slot>* slots, size_t position)
         : slots_(slots), position_(position) {
       SkipErased();
     }
     void SkipErased() {
       while (position_ < slots_->size() && !(*slots_)[position_].live) ++position_;
     }
-    const std::vector<typename OrderedDict::Slot>* slots_ = nullptr;
+    const std::vector<Slot>* slots_ = nullptr;
     size_t position_ = 0;
   };
 
