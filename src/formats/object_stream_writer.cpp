@@ -139,6 +139,8 @@ class Writer {
     const StreamValue* container;
     std::uint32_t total;
     std::uint32_t position;
+    bool tracked;        // its identity goes into the memo table
+    bool shared_tuple;   // counted in open_shared_tuples_
   };
 
   void Step();
@@ -150,7 +152,7 @@ class Writer {
   void EmitInt(std::int64_t value);
   void EmitFloat(double value);
   void EmitString(const StreamValue& value, std::uint8_t tag);
-  void Store(const StreamValue& value);
+  void Store(const StreamValue& value, bool record);
   void Fetch(std::uint32_t index);
 
   // Runs of the binary form: the size of the run that `index` (counted in
@@ -165,9 +167,15 @@ class Writer {
   IdentityMemo memo_;
   std::uint32_t next_index_ = 1;
   std::vector<Frame> frames_;
+  // Shared tuples whose elements are being written. While there is one, the
+  // value may lead back into it (a tuple can only hold itself through a list
+  // or dictionary), and then its elements are written a second time; every
+  // container opened meanwhile is recorded, so that the second pass fetches
+  // it instead of writing it forever.
+  std::uint32_t open_shared_tuples_ = 0;
 };
 
-void Writer::Store(const StreamValue& value) {
+void Writer::Store(const StreamValue& value, bool record) {
   const std::uint32_t index = next_index_++;
   if (text_) {
     out_.Put('p');
@@ -179,7 +187,7 @@ void Writer::Store(const StreamValue& value) {
     out_.Put('r');
     out_.PutU32(index);
   }
-  if (IsShared(value)) memo_.Insert(ValueAccess::PointerOf(value), index);
+  if (record) memo_.Insert(ValueAccess::PointerOf(value), index);
 }
 
 void Writer::Fetch(std::uint32_t index) {
@@ -277,7 +285,7 @@ void Writer::EmitString(const StreamValue& value, std::uint8_t tag) {
     out_.Advance(header + size);
   }
   const bool memoised = text ? detail::CountCodePoints(data, 2) >= 2 : data.size() >= 2;
-  if (memoised) Store(value);
+  if (memoised) Store(value, heap && ValueAccess::String(value)->refs > 1);
 }
 
 bool Writer::Emit(const StreamValue& value) {
@@ -307,7 +315,9 @@ bool Writer::Emit(const StreamValue& value) {
     default:
       break;
   }
-  if (IsShared(value)) {
+  const bool shared = IsShared(value);
+  const bool tracked = shared || open_shared_tuples_ != 0;
+  if (tracked) {
     if (const std::uint32_t index = memo_.Find(ValueAccess::PointerOf(value))) {
       Fetch(index);
       return false;
@@ -324,7 +334,8 @@ bool Writer::Emit(const StreamValue& value) {
       return false;
     }
     out_.Put('(');
-    frames_.push_back({tag, &value, size, 0});
+    frames_.push_back({tag, &value, size, 0, tracked, shared});
+    if (shared) ++open_shared_tuples_;
     return true;
   }
   // A list or dictionary takes its memo entry before its elements, so an
@@ -334,9 +345,9 @@ bool Writer::Emit(const StreamValue& value) {
   } else {
     out_.Put(tag == Tag::kTagList ? ']' : '}');
   }
-  Store(value);
+  Store(value, tracked);
   if (size == 0) return false;
-  frames_.push_back({tag, &value, tag == Tag::kTagDict ? size * 2 : size, 0});
+  frames_.push_back({tag, &value, tag == Tag::kTagDict ? size * 2 : size, 0, tracked, false});
   return true;
 }
 
@@ -382,7 +393,8 @@ void Writer::AfterItem(const Frame& frame) {
 // is then dropped with its mark and replaced by a fetch of that entry, so the
 // stream still rebuilds one tuple.
 void Writer::FinishTuple(const Frame& frame) {
-  if (IsShared(*frame.container)) {
+  if (frame.shared_tuple) --open_shared_tuples_;
+  if (frame.tracked) {
     if (const std::uint32_t index = memo_.Find(ValueAccess::PointerOf(*frame.container))) {
       out_.Put('1');
       Fetch(index);
@@ -390,7 +402,7 @@ void Writer::FinishTuple(const Frame& frame) {
     }
   }
   out_.Put('t');
-  Store(*frame.container);
+  Store(*frame.container, frame.tracked);
 }
 
 void Writer::Step() {

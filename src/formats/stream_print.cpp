@@ -17,6 +17,7 @@ struct Frame {
   StreamKind kind;
   std::size_t total;
   std::size_t position;  // values printed so far; a dictionary entry counts two
+  bool watched;          // in on_path_ while open
 };
 
 char Opening(StreamKind kind) {
@@ -75,7 +76,10 @@ class Printer {
     }
     const StreamKind kind = value.kind();
     const void* identity = detail::ValueAccess::PointerOf(value);
-    if (on_path_.contains(identity)) {
+    // A container met again inside itself was first reached through another
+    // reference, so it has more than one; only those need watching.
+    const bool watched = detail::ValueAccess::Container(value)->refs > 1;
+    if (watched && on_path_.contains(identity)) {
       out_.push_back(Opening(kind));
       out_ += "...";
       out_.push_back(Closing(kind));
@@ -87,8 +91,8 @@ class Printer {
       out_.push_back(Closing(kind));
       return;
     }
-    on_path_.insert(identity);
-    frames_.push_back({&value, kind, kind == StreamKind::kDict ? size * 2 : size, 0});
+    if (watched) on_path_.insert(identity);
+    frames_.push_back({&value, kind, kind == StreamKind::kDict ? size * 2 : size, 0, watched});
   }
 
   void Step() {
@@ -96,7 +100,7 @@ class Printer {
     if (frame.position == frame.total) {
       if (frame.kind == StreamKind::kTuple && frame.total == 1) out_.push_back(',');
       out_.push_back(Closing(frame.kind));
-      on_path_.erase(detail::ValueAccess::PointerOf(*frame.container));
+      if (frame.watched) on_path_.erase(detail::ValueAccess::PointerOf(*frame.container));
       frames_.pop_back();
       return;
     }

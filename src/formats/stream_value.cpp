@@ -278,7 +278,8 @@ struct PairHash {
 // Items are compared pair by pair from an explicit work list. A pair of
 // containers met a second time is taken as equal: either it is still being
 // compared further up (a value that holds itself), or it already compared
-// equal, since any difference ends the whole comparison at once.
+// equal, since any difference ends the whole comparison at once. Remembering
+// the pairs keeps items shared many times over from being compared again.
 bool DeepEqual(const StreamValue& a, const StreamValue& b) {
   std::vector<std::pair<const StreamValue*, const StreamValue*>> work{{&a, &b}};
   std::unordered_set<std::pair<const void*, const void*>, PairHash> seen;
@@ -315,7 +316,12 @@ bool DeepEqual(const StreamValue& a, const StreamValue& b) {
           const std::uint32_t hy = ValueAccess::Tuple(*y)->hash;
           if (hx != 0 && hy != 0 && hx != hy) return false;
         }
-        if (!seen.insert({px, py}).second) break;
+        // A pair can come up twice only through an item with more than one
+        // reference (and any cycle enters through such an item), so only
+        // those pairs need remembering.
+        const bool shared = static_cast<const ContainerHeader*>(px)->refs > 1 ||
+                            static_cast<const ContainerHeader*>(py)->refs > 1;
+        if (shared && !seen.insert({px, py}).second) break;
         if (kind == StreamKind::kDict) {
           const DictObject* other = ValueAccess::Dict(*y);
           for (const StreamEntry& entry : x->entries()) {
@@ -474,6 +480,7 @@ StreamValue ValueAccess::FromPointer(Region* region, std::uint8_t tag, void* obj
 }
 
 void ValueAccess::MakeExternal(StreamValue& value) noexcept {
+  if (!value.IsHeap()) return;
   auto* region = static_cast<Region*>(value.RegionBits());
   if (region == nullptr) return;
   value.raw_[14] = 0;
