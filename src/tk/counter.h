@@ -22,8 +22,8 @@ enum class CounterKind {
 
 struct CounterOptions {
   CounterKind kind = CounterKind::kInteger;
-  std::optional<double> minimum;  // the arrows stop here; none: practically unbounded
-  std::optional<double> maximum;
+  std::optional<double> minimum{};  // the arrows stop here; none: practically unbounded
+  std::optional<double> maximum{};
   double step = 1;
   int width = 12;                 // entry width in average characters
   LabelSide label_side = LabelSide::kWest;

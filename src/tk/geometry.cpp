@@ -11,8 +11,10 @@ struct Pin {
   Interp* interp = nullptr;
   std::string top;
   std::string wanted;
-  // The geometry that was last put back; seeing it again after the put-back
-  // means the window manager kept the window there.
+  // The geometry that was last put back. Seeing it again means the window
+  // manager kept (or returned) the window there; it is then accepted. It
+  // stays remembered across the granted geometry, since a manager may grant
+  // the request first and move the window back after.
   std::string corrected_from;
   std::string pending_after;
   CommandHandle on_configure;
@@ -31,11 +33,7 @@ struct Pin {
   void Configured() {
     if (!pending_after.empty()) return;
     const std::string current = interp->Call({"wm", "geometry", top}).String();
-    if (current == wanted) {
-      corrected_from.clear();
-      return;
-    }
-    if (current == corrected_from) return;
+    if (current == wanted || current == corrected_from) return;
     pending_after = interp->Call({"after", "idle", on_idle.name()}).String();
   }
 

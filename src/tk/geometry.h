@@ -24,9 +24,10 @@ void PlaceCentredOnScreen(Window top);
 // any configure event of the window or of anything in it that leaves a
 // different geometry, the geometry is put back from an idle callback. The
 // put-back happens once per change: when the window manager does not grant
-// the geometry and leaves the window where it was put, that place is
+// the geometry, or moves the window back to where it was, that place is
 // accepted, so a manager that refuses a position cannot start an endless
-// loop of configure events. A later move or resize is put back again.
+// loop of configure events. A move or resize to any other geometry is put
+// back again.
 // Calling it again for the same window replaces the geometry held.
 void PinGeometry(Window top, std::string geometry);
 

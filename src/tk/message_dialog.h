@@ -42,9 +42,9 @@ ButtonBoxSide ButtonBoxSideFromCode(std::string_view code);
 
 // Options applied to buttons; unset ones keep Tk's defaults.
 struct ButtonStyle {
-  std::optional<Arg> font;           // e.g. tk::Font(interp, "Lucida Console", 10)
-  std::optional<int> wraplength;     // pixels; longer labels wrap onto further lines
-  std::optional<int> pady;           // inner space above and below the label, pixels
+  std::optional<Arg> font{};           // e.g. tk::Font(interp, "Lucida Console", 10)
+  std::optional<int> wraplength{};     // pixels; longer labels wrap onto further lines
+  std::optional<int> pady{};           // inner space above and below the label, pixels
 };
 
 enum class AfterAnswer {
@@ -53,13 +53,13 @@ enum class AfterAnswer {
 };
 
 struct MessageDialogOptions {
-  std::string title;
-  std::string text;
+  std::string title{};
+  std::string text{};
   std::vector<std::string> buttons = {"OK"};  // labels in order; no two alike
-  std::optional<std::string> default_button;  // the button the Return key presses
+  std::optional<std::string> default_button{};  // the button the Return key presses
   ButtonBoxSide button_box_side = ButtonBoxSide::kSouth;
-  ButtonStyle button_style;                   // for every button, also those added later
-  std::optional<std::string> geometry;        // placement at the first showing, e.g. "+50+50"
+  ButtonStyle button_style{};                   // for every button, also those added later
+  std::optional<std::string> geometry{};        // placement at the first showing, e.g. "+50+50"
   AfterAnswer after_answer = AfterAnswer::kDestroy;
   bool transient = true;                      // stay above the parent (never a withdrawn one)
 };

@@ -17,15 +17,15 @@ namespace vantrel::tk {
 // paths of its real widgets.
 struct DialogParts {
   Interp* interp = nullptr;
-  std::string kind;        // "message", "prompt" or "selection"
-  std::string toplevel;    // the dialog's top-level window
-  std::string main_area;   // the area beside the button box
-  std::string message;     // the message label (the prompt's label)
-  std::string button_box;  // the frame holding the buttons
-  std::vector<std::pair<std::string, std::string>> buttons;  // label and path, in order
-  std::string default_button;  // its label, or "" when there is none
-  std::string entry;    // prompt dialogs: the entry field; otherwise ""
-  std::string listbox;  // selection dialogs: the list; otherwise ""
+  std::string kind{};        // "message", "prompt" or "selection"
+  std::string toplevel{};    // the dialog's top-level window
+  std::string main_area{};   // the area beside the button box
+  std::string message{};     // the message label (the prompt's label)
+  std::string button_box{};  // the frame holding the buttons
+  std::vector<std::pair<std::string, std::string>> buttons{};  // label and path, in order
+  std::string default_button{};  // its label, or "" when there is none
+  std::string entry{};    // prompt dialogs: the entry field; otherwise ""
+  std::string listbox{};  // selection dialogs: the list; otherwise ""
 };
 
 // Called by every modal dialog once it is drawn, holds the grab and is about

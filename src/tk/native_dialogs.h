@@ -22,16 +22,16 @@
 namespace vantrel::tk {
 
 struct FileType {
-  std::string description;            // "Installable Session Plan files"
-  std::vector<std::string> patterns;  // extensions such as ".SPX", or "*"
+  std::string description{};            // "Installable Session Plan files"
+  std::vector<std::string> patterns{};  // extensions such as ".SPX", or "*"
 };
 
 struct FileDialogRequest {
-  std::string title;
-  std::vector<FileType> file_types;   // the first is selected at first
-  std::string initial_dir;            // host path; "" leaves the choice to the platform
-  std::string initial_file;           // file name shown at first
-  std::string default_extension;      // ".SPX": added to a name typed without one
+  std::string title{};
+  std::vector<FileType> file_types{};   // the first is selected at first
+  std::string initial_dir{};            // host path; "" leaves the choice to the platform
+  std::string initial_file{};           // file name shown at first
+  std::string default_extension{};      // ".SPX": added to a name typed without one
   bool confirm_overwrite = true;      // save dialog: ask before replacing a file
 };
 
@@ -41,15 +41,15 @@ enum class MessageBoxIcon { kError, kInfo, kQuestion, kWarning };
 struct MessageBoxRequest {
   MessageBoxType type = MessageBoxType::kOk;
   MessageBoxIcon icon = MessageBoxIcon::kInfo;
-  std::string title;
-  std::string message;
-  std::string detail;                  // smaller text below the message; "" for none
-  std::optional<std::string> default_button;  // "ok", "cancel", "yes", ...
+  std::string title{};
+  std::string message{};
+  std::string detail{};                  // smaller text below the message; "" for none
+  std::optional<std::string> default_button{};  // "ok", "cancel", "yes", ...
 };
 
 struct ColorRequest {
-  std::string title;
-  std::string initial_color;  // a Tk colour ("red", "#ff0000"); "" for none
+  std::string title{};
+  std::string initial_color{};  // a Tk colour ("red", "#ff0000"); "" for none
 };
 
 // The provider. The parent is the window the dialog belongs to (the

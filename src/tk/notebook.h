@@ -21,9 +21,9 @@
 namespace vantrel::tk {
 
 struct NotebookCallbacks {
-  std::function<void(const std::string& page)> create;
-  std::function<void(const std::string& page)> raise;
-  std::function<void(const std::string& page)> lower;
+  std::function<void(const std::string& page)> create{};
+  std::function<void(const std::string& page)> raise{};
+  std::function<void(const std::string& page)> lower{};
 };
 
 class Notebook {

@@ -21,17 +21,17 @@
 namespace vantrel::tk {
 
 struct PromptDialogOptions {
-  std::string title;
-  std::string label;                                    // text above the entry ("" for none)
-  std::string initial_text;                             // the entry's text at first
+  std::string title{};
+  std::string label{};                                    // text above the entry ("" for none)
+  std::string initial_text{};                             // the entry's text at first
   int entry_width = 20;                                 // in average characters
   std::vector<std::string> buttons = {"OK", "Cancel"};
-  std::optional<std::string> default_button;
-  std::optional<std::string> show;                      // e.g. "*" to hide a password
+  std::optional<std::string> default_button{};
+  std::optional<std::string> show{};                      // e.g. "*" to hide a password
   bool host_code_page_only = true;                      // refuse characters outside Windows-1252
   ButtonBoxSide button_box_side = ButtonBoxSide::kSouth;
-  ButtonStyle button_style;
-  std::optional<std::string> geometry;
+  ButtonStyle button_style{};
+  std::optional<std::string> geometry{};
   AfterAnswer after_answer = AfterAnswer::kDestroy;
   bool transient = true;
 };
@@ -39,8 +39,8 @@ struct PromptDialogOptions {
 // The pressed button (no value when the window was closed) and the entry's
 // text at the moment of the answer; the text is there in both cases.
 struct PromptAnswer {
-  std::optional<std::string> button;
-  std::string text;
+  std::optional<std::string> button{};
+  std::string text{};
 };
 
 class PromptDialog : public MessageDialog {

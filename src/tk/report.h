@@ -15,8 +15,8 @@ namespace vantrel::tk {
 class Interp;
 
 struct FailureReport {
-  std::string message;  // what failed, e.g. the exception's what()
-  std::string details;  // where: the Tcl trace of the call, possibly empty
+  std::string message{};  // what failed, e.g. the exception's what()
+  std::string details{};  // where: the Tcl trace of the call, possibly empty
 };
 
 // Shows `report` in the report window (creating it when needed) and tells

@@ -20,7 +20,7 @@ struct ScrolledListboxOptions {
   SelectMode mode = SelectMode::kSingle;
   int width = 40;                  // in average characters
   int height = 10;                 // in lines
-  std::optional<Arg> font;         // e.g. tk::Font(interp, "Lucida Console", 10)
+  std::optional<Arg> font{};         // e.g. tk::Font(interp, "Lucida Console", 10)
   bool horizontal_scrollbar = false;
 };
 

@@ -22,21 +22,21 @@
 namespace vantrel::tk {
 
 struct SelectionDialogOptions {
-  std::string title;
-  std::string label;                       // text above the list ("" for none)
-  std::vector<std::string> items;          // the lines, shown literally
+  std::string title{};
+  std::string label{};                       // text above the list ("" for none)
+  std::vector<std::string> items{};          // the lines, shown literally
   SelectMode mode = SelectMode::kSingle;
-  std::vector<int> initial_selection;      // positions selected at first (not scrolled to)
+  std::vector<int> initial_selection{};      // positions selected at first (not scrolled to)
   std::vector<std::string> buttons = {"OK", "Cancel"};
-  std::optional<std::string> default_button;
+  std::optional<std::string> default_button{};
   std::optional<std::string> double_click_button = "OK";  // none: a double-click only selects
   int width = 40;                          // in average characters
   int height = 10;                         // in lines
-  std::optional<Arg> font;
+  std::optional<Arg> font{};
   bool horizontal_scrollbar = false;
   ButtonBoxSide button_box_side = ButtonBoxSide::kSouth;
-  ButtonStyle button_style;
-  std::optional<std::string> geometry;
+  ButtonStyle button_style{};
+  std::optional<std::string> geometry{};
   AfterAnswer after_answer = AfterAnswer::kDestroy;
   bool transient = true;
 };
@@ -44,8 +44,8 @@ struct SelectionDialogOptions {
 // The pressed button (no value when the window was closed) and the selected
 // positions, ascending, at the moment of the answer.
 struct SelectionAnswer {
-  std::optional<std::string> button;
-  std::vector<int> selected;
+  std::optional<std::string> button{};
+  std::vector<int> selected{};
 };
 
 class SelectionDialog : public MessageDialog {

@@ -156,6 +156,7 @@ std::optional<std::string> Utf8ToHost(std::string_view utf8) {
 bool FitsHostCodePage(std::string_view utf8) { return !FirstNonHostCharacter(utf8).has_value(); }
 
 Tcl_Obj* ToTclObj(std::string_view utf8) {
+  Utf8Encoding();  // Tcl's allocator and encodings must be up, with or without an interpreter
   if (SameInTcl(utf8)) return Tcl_NewStringObj(utf8.data(), static_cast<int>(utf8.size()));
   Tcl_DString converted;
   Tcl_ExternalToUtfDString(Utf8Encoding(), utf8.data(), static_cast<int>(utf8.size()), &converted);
