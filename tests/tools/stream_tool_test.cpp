@@ -1,0 +1,146 @@
+// vantrel-tool stream show and stream convert, run as a separate process.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <iterator>
+#include <string>
+
+#include "formats/object_stream.h"
+#include "formats/stream_print.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace vantrel {
+namespace {
+
+std::string SamplePath(const std::string& name) {
+  return std::string(VANTREL_SAMPLES_DIR) + "/objectstream/" + name;
+}
+
+testing::ProcessResult Tool(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{VANTREL_TOOL_PATH};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return testing::RunProcess(argv);
+}
+
+class StreamToolSample : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(StreamToolSample, ShowPrintsTheDecodedValue) {
+  const std::string path = SamplePath(GetParam());
+  const testing::ProcessResult result = Tool({"stream", "show", path});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const formats::StreamValue value = formats::ReadObjectStream(testing::ReadFileBytes(path));
+  EXPECT_TRUE(result.out == formats::PrintStreamValue(value) + "\n");
+  EXPECT_EQ(result.err, "");
+}
+
+TEST_P(StreamToolSample, ConvertWritesEitherForm) {
+  const std::string path = SamplePath(GetParam());
+  const formats::StreamValue value = formats::ReadObjectStream(testing::ReadFileBytes(path));
+  testing::TempDir dir;
+  for (const char* form : {"text", "binary"}) {
+    const std::string out = (dir / (std::string(form) + ".out")).string();
+    const testing::ProcessResult result = Tool({"stream", "convert", "--form", form, path, out});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    const std::string written = testing::ReadFileBytes(out);
+    EXPECT_TRUE(written == formats::WriteObjectStream(
+                               value, std::string(form) == "text" ? formats::StreamForm::kText
+                                                                  : formats::StreamForm::kBinary));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, StreamToolSample,
+                         ::testing::Values("worked_text.bin", "worked_binary.bin",
+                                           "worked_binary.other-writer.bin", "session_plan.bin",
+                                           "preset_package.bin", "client_index_10k.bin",
+                                           "client_index_10k.other-writer.bin",
+                                           "client_index_100k.bin"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
+                           return name;
+                         });
+
+TEST(StreamTool, ShowOfWorkedExample) {
+  const testing::ProcessResult result = Tool({"stream", "show", SamplePath("worked_text.bin")});
+  EXPECT_EQ(result.out,
+            "{'TITLE': 'Demo', 'LAYOUT': '5', 'PCLASS': 'SMR', 'STAGE': ['first line\\n', "
+            "\"it's done\\n\"]}\n");
+}
+
+TEST(StreamTool, UndecodableInputGivesReasonOffsetAndNoOutputFile) {
+  testing::TempDir dir;
+  dir.Write("cut.bin", "(dp1\nS'TITLE'\np2\nS'De");
+  const std::string out = (dir / "out.bin").string();
+  const testing::ProcessResult result =
+      Tool({"stream", "convert", "--form", "binary", (dir / "cut.bin").string(), out});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.err.find("truncated stream at byte 17"), std::string::npos) << result.err;
+  EXPECT_FALSE(std::filesystem::exists(out));
+  // Nor a temporary file left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1);
+
+  const testing::ProcessResult shown = Tool({"stream", "show", (dir / "cut.bin").string()});
+  EXPECT_EQ(shown.exit_code, 1);
+  EXPECT_EQ(shown.out, "");
+  EXPECT_NE(shown.err.find("truncated stream at byte 17"), std::string::npos) << shown.err;
+}
+
+TEST(StreamTool, FailedConvertLeavesAnExistingOutputAlone) {
+  testing::TempDir dir;
+  dir.Write("bad.bin", "cos\nsystem\n.");
+  dir.Write("out.bin", "old");
+  const testing::ProcessResult result = Tool(
+      {"stream", "convert", "--form", "text", (dir / "bad.bin").string(), (dir / "out.bin").string()});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.err.find("refused opcode at byte 0"), std::string::npos) << result.err;
+  EXPECT_EQ(dir.Read("out.bin"), "old");
+}
+
+TEST(StreamTool, MissingInputFails) {
+  testing::TempDir dir;
+  const testing::ProcessResult result = Tool({"stream", "show", (dir / "none.bin").string()});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.err, "");
+}
+
+TEST(StreamTool, HugePrintedFormRefused) {
+  // 2^60 leaves when expanded, from a few hundred bytes.
+  std::string stream = std::string("Nq\x00", 3);
+  for (int level = 0; level < 60; ++level) stream += std::string("h\x00h\x00\x86q\x00", 7);
+  stream += ".";
+  testing::TempDir dir;
+  dir.Write("dag.bin", stream);
+  const testing::ProcessResult result = Tool({"stream", "show", (dir / "dag.bin").string()});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_NE(result.err.find("too large"), std::string::npos) << result.err;
+}
+
+struct UsageRow {
+  const char* name;
+  std::vector<std::string> args;
+};
+
+class StreamToolUsage : public ::testing::TestWithParam<UsageRow> {};
+
+TEST_P(StreamToolUsage, ExitsWithUsage) {
+  const testing::ProcessResult result = Tool(GetParam().args);
+  EXPECT_EQ(result.exit_code, 64);
+  EXPECT_NE(result.err.find("usage"), std::string::npos) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StreamToolUsage,
+    ::testing::Values(UsageRow{"NoSubcommand", {"stream"}},
+                      UsageRow{"ShowWithoutFile", {"stream", "show"}},
+                      UsageRow{"ConvertWithoutForm", {"stream", "convert", "a", "b"}},
+                      UsageRow{"ConvertUnknownForm", {"stream", "convert", "--form", "xml", "a", "b"}},
+                      UsageRow{"UnknownSubcommand", {"stream", "dump", "a"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vantrel
