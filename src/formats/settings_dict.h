@@ -101,13 +101,31 @@ class OrderedDict {
   // Sets `key` to `value`. A new key goes to the end; an existing key keeps
   // its place. Returns the stored value.
   Value& Set(std::string_view key, Value value) {
-    Value& stored = Emplace(key);
+    Value& stored = Emplace(key, [&] { return std::string(key); });
+    stored = std::move(value);
+    return stored;
+  }
+  Value& Set(const char* key, Value value) { return Set(std::string_view(key), std::move(value)); }
+  // As above, taking over the key's storage when the key is new.
+  Value& Set(std::string&& key, Value value) {
+    Value& stored = Emplace(key, [&] { return std::move(key); });
     stored = std::move(value);
     return stored;
   }
 
   // The value of `key`, added at the end with a default value when absent.
-  Value& operator[](std::string_view key) { return Emplace(key); }
+  Value& operator[](std::string_view key) {
+    return Emplace(key, [&] { return std::string(key); });
+  }
+
+  // Makes room for `count` entries in all, so that filling a large
+  // dictionary does not move its entries again and again.
+  void Reserve(size_t count) {
+    slots_.reserve(count);
+    size_t capacity = table_.empty() ? 16 : table_.size();
+    while ((count + 1) * 2 > capacity) capacity *= 2;
+    if (capacity > table_.size()) Rebuild(capacity);
+  }
 
   // Removes `key`; returns whether it was present.
   bool Erase(std::string_view key) {
@@ -185,9 +203,10 @@ class OrderedDict {
   static size_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
   size_t Mask() const { return table_.size() - 1; }
 
-  size_t FindSlot(std::string_view key) const {
+  size_t FindSlot(std::string_view key) const { return FindSlot(key, Hash(key)); }
+
+  size_t FindSlot(std::string_view key, size_t hash) const {
     if (table_.empty()) return kNotFound;
-    const size_t hash = Hash(key);
     for (size_t probe = hash & Mask();; probe = (probe + 1) & Mask()) {
       const uint32_t mark = table_[probe];
       if (mark == kEmptyMark) return kNotFound;
@@ -197,8 +216,12 @@ class OrderedDict {
     }
   }
 
-  Value& Emplace(std::string_view key) {
-    const size_t found = FindSlot(key);
+  // The value of `key`; a new entry at the end, its key made by `make_key`,
+  // when the key is absent.
+  template <class MakeKey>
+  Value& Emplace(std::string_view key, MakeKey&& make_key) {
+    const size_t hash = Hash(key);
+    const size_t found = FindSlot(key, hash);
     if (found != kNotFound) return slots_[found].entry.second;
     // Keep the table at most half full, counting erased places, so that every
     // probe sequence meets a free place.
@@ -208,8 +231,7 @@ class OrderedDict {
       Rebuild(capacity);
     }
     if (slots_.size() >= kErasedMark - 1) throw std::length_error("settings dictionary too large");
-    const size_t hash = Hash(key);
-    slots_.push_back(Slot{Entry(std::string(key), Value()), hash, true});
+    slots_.push_back(Slot{Entry(make_key(), Value()), hash, true});
     Place(hash, static_cast<uint32_t>(slots_.size()));
     ++live_;
     return slots_.back().entry.second;

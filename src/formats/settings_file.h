@@ -31,7 +31,7 @@
 //
 // Limits. Expansion and the [DEFAULT] options copied into every section can
 // make the dictionary much larger than the text; a read whose dictionary
-// would exceed 16 MiB plus 16 times the text's size fails with kTooLarge
+// would exceed 4 MiB plus 16 times the text's size fails with kTooLarge
 // rather than exhausting memory.
 
 #include <optional>

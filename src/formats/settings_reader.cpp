@@ -17,7 +17,7 @@ using detail::Trim;
 constexpr std::string_view kDefaultSection = "DEFAULT";
 constexpr int kExpansionRounds = 10;
 constexpr size_t kSingleConfigBytes = 100000;
-constexpr size_t kBaseBudget = size_t{16} << 20;
+constexpr size_t kBaseBudget = size_t{4} << 20;
 constexpr size_t kBudgetPerTextByte = 16;
 
 struct RawOption {
@@ -67,56 +67,139 @@ bool ParseOption(std::string_view line, std::string& name, std::string& value) {
   return true;
 }
 
-ParsedText Parse(std::string_view text, const std::string& file, LeadingPart leading) {
-  ParsedText parsed;
-  OrderedDict<Section*> by_name;
-  Section* current = nullptr;
-  RawOption* option = nullptr;  // the option that continuation lines extend
-  if (leading == LeadingPart::kOwnSection) {
-    parsed.sections.emplace_back();
-    current = &parsed.sections.back();
-  }
+// The line classes, shared by both ways of building the dictionary below.
+// `sink` receives headers, options and continuation text; any of its calls
+// may answer false to give up (the direct way meets something it does not
+// handle), and then ScanLines answers false.
+template <class Sink>
+bool ScanLines(std::string_view text, const std::string& file, LeadingPart leading, Sink& sink) {
+  bool in_section = leading == LeadingPart::kOwnSection;
+  bool after_option = false;  // continuation lines extend the last option
+  bool gave_up = false;
   std::vector<SettingsLine> bad;
   std::string name;
   std::string value;
   detail::ForEachLine(text, [&](std::string_view line, size_t number) {
     if (detail::IsCommentOrBlank(line)) return true;
-    if (IsSpace(line[0]) && current != nullptr && option != nullptr) {
-      option->value += '\n';
-      option->value += Trim(line);
-      return true;
+    if (IsSpace(line[0]) && in_section && after_option) {
+      gave_up = !sink.Continue(Trim(line));
+      return !gave_up;
     }
     std::string_view header;
     if (ParseHeader(line, header)) {
-      if (header == kDefaultSection) {
-        current = &parsed.defaults;
-      } else if (Section** known = by_name.Find(header)) {
-        current = *known;
-      } else {
-        parsed.sections.push_back(Section{std::string(header), {}});
-        current = &parsed.sections.back();
-        by_name.Set(header, current);
-      }
-      option = nullptr;
-      return true;
+      in_section = true;
+      after_option = false;
+      gave_up = !sink.Header(header);
+      return !gave_up;
     }
-    if (current == nullptr) {
+    if (!in_section) {
       throw SettingsError(SettingsErrorKind::kLineBeforeSection, file,
                           {SettingsLine{number, std::string(line)}});
     }
     if (ParseOption(line, name, value)) {
-      option = &current->options[name];
-      option->value = std::move(value);
-      option->number = number;
-      option->line = line;
-      return true;
+      after_option = true;
+      gave_up = !sink.Option(std::move(name), std::move(value), number, line);
+      return !gave_up;
     }
     bad.push_back(SettingsLine{number, std::string(line)});
     return true;
   });
+  if (gave_up) return false;
   if (!bad.empty()) throw SettingsError(SettingsErrorKind::kBadLines, file, std::move(bad));
-  return parsed;
+  return true;
 }
+
+// Collects sections and raw values for defaults and expansion.
+class SectionSink {
+ public:
+  explicit SectionSink(LeadingPart leading) {
+    if (leading == LeadingPart::kOwnSection) {
+      parsed_.sections.emplace_back();
+      current_ = &parsed_.sections.back();
+    }
+  }
+
+  bool Header(std::string_view header) {
+    if (header == kDefaultSection) {
+      current_ = &parsed_.defaults;
+    } else if (Section** known = by_name_.Find(header)) {
+      current_ = *known;
+    } else {
+      parsed_.sections.push_back(Section{std::string(header), {}});
+      current_ = &parsed_.sections.back();
+      by_name_.Set(header, current_);
+    }
+    option_ = nullptr;
+    return true;
+  }
+
+  bool Option(std::string&& name, std::string&& value, size_t number, std::string_view line) {
+    option_ = &current_->options[name];
+    option_->value = std::move(value);
+    option_->number = number;
+    option_->line = line;
+    return true;
+  }
+
+  bool Continue(std::string_view text) {
+    option_->value += '\n';
+    option_->value += text;
+    return true;
+  }
+
+  ParsedText& parsed() { return parsed_; }
+
+ private:
+  ParsedText parsed_;
+  OrderedDict<Section*> by_name_;
+  Section* current_ = nullptr;
+  RawOption* option_ = nullptr;  // the option that continuation lines extend
+};
+
+// Fills the dictionary straight from the lines, for the common text that
+// needs neither defaults nor expansion and opens each section once. It gives
+// up on "[DEFAULT]", on a section header met again (in any letter case) and
+// on a value holding "%(": the text is then read again the general way.
+// Where it does not give up, its dictionary equals the general way's.
+class DirectSink {
+ public:
+  explicit DirectSink(ConfigDict& dict) : dict_(dict) {}
+
+  bool Header(std::string_view header) {
+    if (header == kDefaultSection) return false;
+    std::string lowered = Lower(header);
+    if (seen_.Contains(lowered)) return false;
+    prefix_ = lowered + ".";
+    seen_.Set(std::move(lowered), true);
+    value_ = nullptr;
+    return true;
+  }
+
+  bool Option(std::string&& name, std::string&& value, size_t, std::string_view) {
+    if (value.find("%(") != std::string::npos) return false;
+    std::string key;
+    key.reserve(prefix_.size() + name.size());
+    key += prefix_;
+    key += name;
+    value_ = &dict_.Set(std::move(key), std::move(value));
+    return true;
+  }
+
+  bool Continue(std::string_view text) {
+    if (text.find("%(") != std::string_view::npos) return false;
+    // The general way trims the joined value, which only matters when the
+    // option line's own value was empty.
+    if (!value_->empty()) *value_ += '\n';
+    *value_ += text;
+    return true;
+  }
+
+ private:
+  ConfigDict& dict_;
+  OrderedDict<bool> seen_;
+  std::string prefix_;
+  std::string* value_ = nullptr;  // stays valid: nothing is added before the next option
+};
 
 // Counts the bytes that expansion and the dictionary take, so that a small
 // hostile text cannot make the reader exhaust memory.
@@ -207,15 +290,21 @@ class Expander {
 void AddSections(const ParsedText& parsed, const std::string& file, size_t text_size, ConfigDict& dict) {
   Budget budget(text_size, file);
   Expander expander(parsed, file, budget);
-  std::string key;
   auto add = [&](const Section& section, const std::string& prefix, const std::string& name,
                  const RawOption& option) {
     std::string value = expander.Expand(option, section, name);
-    key.assign(prefix);
+    std::string key;
+    key.reserve(prefix.size() + name.size());
+    key += prefix;
     key += name;
     budget.Charge(key.size() + value.size(), option, "the dictionary");
-    dict.Set(key, std::move(value));
+    dict.Set(std::move(key), std::move(value));
   };
+  // Room for every entry at once; the defaults' share is capped because the
+  // budget, not this guess, decides how large a hostile text may grow.
+  size_t entries = dict.size() + std::min<size_t>(parsed.sections.size() * parsed.defaults.options.size(), 1 << 16);
+  for (const Section& section : parsed.sections) entries += section.options.size();
+  dict.Reserve(entries);
   for (const Section& section : parsed.sections) {
     const std::string prefix = Lower(section.name) + ".";
     for (const auto& [name, option] : section.options) add(section, prefix, name, option);
@@ -226,9 +315,19 @@ void AddSections(const ParsedText& parsed, const std::string& file, size_t text_
 }
 
 ConfigDict LoadText(std::string_view text, const std::string& file, const ConfigDict& start) {
-  const ParsedText parsed = Parse(text, file, LeadingPart::kRefused);
+  {
+    ConfigDict dict = start;
+    // One entry per line at most; the cap keeps a text of many short lines
+    // from reserving much more than the dictionary will hold.
+    const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    dict.Reserve(dict.size() + std::min<size_t>(lines, size_t{1} << 16));
+    DirectSink direct(dict);
+    if (ScanLines(text, file, LeadingPart::kRefused, direct)) return dict;
+  }
+  SectionSink sink(LeadingPart::kRefused);
+  ScanLines(text, file, LeadingPart::kRefused, sink);
   ConfigDict dict = start;
-  AddSections(parsed, file, text.size(), dict);
+  AddSections(sink.parsed(), file, text.size(), dict);
   return dict;
 }
 
@@ -260,7 +359,9 @@ ConfigDict LoadSingleConfig(std::string_view path, const ConfigDict& start) {
   } catch (const platform::FileError&) {
     return start;
   }
-  const ParsedText parsed = Parse(text, file, LeadingPart::kOwnSection);
+  SectionSink sink(LeadingPart::kOwnSection);
+  ScanLines(text, file, LeadingPart::kOwnSection, sink);
+  const ParsedText& parsed = sink.parsed();
   Budget budget(text.size(), file);
   Expander expander(parsed, file, budget);
   ConfigDict dict = start;

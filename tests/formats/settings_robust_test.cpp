@@ -1,6 +1,7 @@
 // Hostile and broken settings text: every outcome is a dictionary or a
 // SettingsError, never a crash, a hang or exhausted memory.
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -55,6 +56,41 @@ TEST(SettingsRobustTest, GarbageMadeOfFormatCharactersGivesValuesOrErrors) {
     for (char& c : text) c = kAlphabet[random() % (sizeof kAlphabet - 1)];
     EXPECT_NO_THROW(Exercise(text)) << "round " << round;
   }
+}
+
+// The outcome of a read, comparable whether it succeeded or failed.
+struct Outcome {
+  std::vector<std::pair<std::string, std::string>> items;
+  std::optional<SettingsErrorKind> kind;
+  std::vector<SettingsLine> lines;
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+Outcome Read(const std::string& text) {
+  try {
+    return Outcome{LoadConfigString(text).Items(), std::nullopt, {}};
+  } catch (const SettingsError& error) {
+    return Outcome{{}, error.kind(), error.lines()};
+  }
+}
+
+// Most texts are read straight into the dictionary; "[DEFAULT]", a section
+// met twice or a "%(" send the reader the general way. An empty [DEFAULT]
+// at the end changes nothing but the way, so both ways must agree.
+TEST(SettingsRobustTest, DirectAndGeneralReadingAgree) {
+  static constexpr char kAlphabet[] = "[]=:;#\"\r\nxyzXYZ ab\trem.";
+  std::mt19937 random(99);
+  int compared = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = "[s]\n";
+    const size_t length = random() % 120;
+    for (size_t index = 0; index < length; ++index) text += kAlphabet[random() % (sizeof kAlphabet - 1)];
+    const Outcome direct = Read(text);
+    const Outcome general = Read(text + "\n[DEFAULT]\n");
+    EXPECT_EQ(direct, general) << "text: " << text;
+    if (!direct.kind) ++compared;
+  }
+  EXPECT_GT(compared, 300) << "too few readable texts to compare";
 }
 
 TEST(SettingsRobustTest, NulBytesAreOrdinaryCharacters) {

@@ -1,0 +1,90 @@
+// Sectioned settings files: reading and writing a large generated file,
+// against a baseline that only splits the same text into lines. Goal:
+// reading costs at most ten times the line split.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "formats/settings_file.h"
+#include "platform/files.h"
+
+namespace {
+
+using vantrel::formats::ConfigDict;
+
+// 500 sections of 40 options, CR LF line ends, as the host stores files.
+std::string GenerateHostFile() {
+  std::string text = "; generated presets\r\n";
+  for (int section = 0; section < 500; ++section) {
+    text += "[Layout " + std::to_string(section) + "]\r\n";
+    for (int option = 0; option < 40; ++option) {
+      text += "Option" + std::to_string(option) + " = value " + std::to_string(section * 40 + option);
+      text += (option % 10 == 0) ? " ; note\r\n" : "\r\n";
+    }
+  }
+  return text;
+}
+
+// The text as the reader gets it from a file opened in text mode.
+const std::string& Text() {
+  static const std::string text = vantrel::platform::FromHostText(GenerateHostFile());
+  return text;
+}
+
+void BM_SettingsSplitLines(benchmark::State& state) {
+  const std::string& text = Text();
+  for (auto _ : state) {
+    std::vector<std::string> lines;
+    size_t position = 0;
+    while (position < text.size()) {
+      size_t end = text.find('\n', position);
+      if (end == std::string::npos) end = text.size();
+      lines.emplace_back(text, position, end - position);
+      position = end + 1;
+    }
+    benchmark::DoNotOptimize(lines.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_SettingsSplitLines)->Unit(benchmark::kMicrosecond);
+
+void BM_SettingsLoadConfigString(benchmark::State& state) {
+  const std::string& text = Text();
+  for (auto _ : state) {
+    ConfigDict dict = vantrel::formats::LoadConfigString(text);
+    benchmark::DoNotOptimize(dict);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.counters["entries"] = static_cast<double>(vantrel::formats::LoadConfigString(text).size());
+}
+BENCHMARK(BM_SettingsLoadConfigString)->Unit(benchmark::kMicrosecond);
+
+void BM_SettingsWriteConfigFD(benchmark::State& state) {
+  const ConfigDict dict = vantrel::formats::LoadConfigString(Text());
+  size_t written = 0;
+  for (auto _ : state) {
+    std::string out;
+    vantrel::formats::WriteConfigFD(out, &dict, vantrel::formats::Force::kNo);
+    written = out.size();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * written));
+}
+BENCHMARK(BM_SettingsWriteConfigFD)->Unit(benchmark::kMicrosecond);
+
+// The writer's pass over an old file of the same text, every option updated.
+void BM_SettingsWriteOverOldText(benchmark::State& state) {
+  const ConfigDict dict = vantrel::formats::LoadConfigString(Text());
+  for (auto _ : state) {
+    std::string out;
+    vantrel::formats::detail::WriteSettingsText(out, dict, Text(), {});
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Text().size()));
+}
+BENCHMARK(BM_SettingsWriteOverOldText)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
