@@ -1,0 +1,66 @@
+#pragma once
+// The utility's entry: the environment, the layout catalogue, the main window
+// and the main menu loop, for a stand-alone start and for a host that runs
+// the menu in its own process.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/menu_panel.h"
+#include "common/edict.h"
+#include "common/main_window.h"
+#include "tk/interp.h"
+
+namespace vantrel::app {
+
+// The program folder of a stand-alone start.
+inline constexpr const char* kProgramFolder = "C:\\Arvel";
+// The title of the menu dialog.
+inline constexpr const char* kMenuTitle = "Arvel Vantrel Menu 3.2";
+// Where the menu stands, and its size; it is held there.
+inline constexpr const char* kMenuGeometry = "800x600+0+0";
+// The background of the menu's main area.
+inline constexpr const char* kMenuBackground = "#d9c9ff";
+
+// The five entries of the main menu: label and help lines.
+const std::vector<MenuEntry>& MenuEntries();
+
+// One action of the menu: runs to its end with the main window as the parent
+// of its dialogs.
+using MenuAction = std::function<void(const common::MainWindow& main_window, const common::Edict& edict)>;
+
+struct MenuActionEntry {
+  std::string name;  // the action's title, used to report an unexpected failure
+  MenuAction run;
+};
+
+// The four actions, answers "0" to "3": the transfer actions of the product.
+std::vector<MenuActionEntry> DefaultMenuActions();
+
+// What a menu answer asks for: the index of an action (0 to 3), or no value
+// to end the loop ("4", a closed window, or anything that is not a number
+// of at most two digits from 0 to 3).
+std::optional<int> DispatchAnswer(const std::optional<std::string>& answer);
+
+// The environment of a stand-alone start: the host's settings and folders
+// under `program_folder` (the defaults, "SETTINGS" and the path overrides),
+// then "FIXFONT" ("Lucida Console", 10).
+common::Edict StandaloneEdict(const std::string& program_folder);
+
+// Runs the menu: with no `edict`, builds the stand-alone one; loads the layout
+// catalogue from PROGRAMPATH\BIN\Protocol\seqdb.dat; hands edict to the client
+// registry; makes the main window; then shows the menu until "Done" or a
+// closed menu. `root` is accepted for a host's sake and not otherwise used.
+// An action that fails unexpectedly is reported in an error box titled with
+// its name, and the menu comes back. `actions` replaces the transfer actions
+// (tests).
+void main(tk::Interp& interp, std::optional<tk::Window> root = std::nullopt,
+          std::optional<common::Edict> edict = std::nullopt,
+          const std::vector<MenuActionEntry>& actions = DefaultMenuActions());
+
+// Builds one menu dialog on `main_window` and waits for its answer.
+std::optional<std::string> ShowMenuOnce(const common::MainWindow& main_window);
+
+}  // namespace vantrel::app

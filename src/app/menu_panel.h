@@ -1,0 +1,48 @@
+#pragma once
+// The menu button panel: turns menu entries into a column of buttons in a
+// modal message dialog and shows each entry's help in the dialog's main area
+// while the pointer rests on its button. Pressing a button (any mouse button,
+// on the press) ends the dialog with the entry's position as its answer.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tk/message_dialog.h"
+
+namespace vantrel::app {
+
+// A button label and its help lines. A help line holding ".gif" names a GIF
+// image shown as a picture (cut to 100 pixels of height).
+struct MenuEntry {
+  std::string label;
+  std::vector<std::string> help;
+};
+
+// What the panel keeps for one dialog.
+struct MenuPanelState {
+  tk::MessageDialog* dialog = nullptr;
+  bool active = true;  // false once a choice is made: no more help
+  int bw = 160;        // button width, also the wrap length of the labels
+  std::vector<tk::Window> shown;        // help widgets now in the main area
+  std::vector<std::string> images;      // images of those widgets
+};
+
+// Fills `dialog` (a message dialog with an empty button box) with one button
+// per entry, in order: label as given, "Lucida Console" 10, wrap length `bw`,
+// inner vertical space `pady`; hover shows help, leaving clears it, and the
+// button's command or any mouse-button press answers the entry's index in
+// decimal ("0", "1", ...). The returned state lives as long as the dialog's
+// window.
+std::shared_ptr<MenuPanelState> smart_buttonlist(tk::MessageDialog& dialog, const std::vector<MenuEntry>& entries,
+                                                 int pady = 0, int bw = 160);
+
+// Rebuilds the help in `main_area` for `entry`, or only clears it when
+// `entry` is null. Ignored while another rebuild is under way.
+void enterin(MenuPanelState& state, tk::Window main_area, const MenuEntry* entry);
+
+// Makes the choice `answer`: no more help, the main area destroyed, the
+// dialog ended (only the first choice counts).
+void quitter(MenuPanelState& state, tk::Window main_area, const std::string& answer);
+
+}  // namespace vantrel::app

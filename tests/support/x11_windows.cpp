@@ -1,0 +1,99 @@
+#include "support/x11_windows.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace vantrel::testing {
+
+namespace {
+
+Display* D(void* display) { return static_cast<Display*>(display); }
+
+std::optional<std::string> TitleOf(Display* display, Window window) {
+  char* name = nullptr;
+  if (XFetchName(display, window, &name) == 0 || name == nullptr) return std::nullopt;
+  std::string title(name);
+  XFree(name);
+  return title;
+}
+
+// Tk wraps each top-level window in a frame window that is the root's child;
+// the title sits on the wrapper, so search the root's children and theirs.
+std::optional<Window> FindViewable(Display* display, const std::string& title) {
+  std::vector<Window> pending{DefaultRootWindow(display)};
+  int depth_guard = 0;
+  while (!pending.empty() && depth_guard++ < 10000) {
+    const Window current = pending.back();
+    pending.pop_back();
+    Window root_return, parent_return;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, current, &root_return, &parent_return, &children, &count) == 0) continue;
+    for (unsigned int i = 0; i < count; ++i) {
+      const auto found = TitleOf(display, children[i]);
+      XWindowAttributes attributes;
+      if (found && *found == title && XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+          attributes.map_state == IsViewable) {
+        const Window hit = children[i];
+        XFree(children);
+        return hit;
+      }
+      if (current == DefaultRootWindow(display)) pending.push_back(children[i]);
+    }
+    if (children != nullptr) XFree(children);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+X11Display::X11Display() : display_(XOpenDisplay(nullptr)) {
+  if (display_ == nullptr) throw std::runtime_error("no X display");
+}
+
+X11Display::~X11Display() { XCloseDisplay(D(display_)); }
+
+std::optional<unsigned long> X11Display::WaitForWindow(const std::string& title, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (true) {
+    XSync(D(display_), False);
+    if (const auto window = FindViewable(D(display_), title)) return *window;
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+bool X11Display::WindowShown(const std::string& title) {
+  XSync(D(display_), False);
+  return FindViewable(D(display_), title).has_value();
+}
+
+void X11Display::Close(unsigned long window) {
+  Display* display = D(display_);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+}
+
+X11Display::Frame X11Display::FrameOf(unsigned long window) {
+  XWindowAttributes attributes;
+  XGetWindowAttributes(D(display_), window, &attributes);
+  Window child;
+  int x = 0, y = 0;
+  XTranslateCoordinates(D(display_), window, DefaultRootWindow(D(display_)), 0, 0, &x, &y, &child);
+  return {x, y, attributes.width, attributes.height};
+}
+
+}  // namespace vantrel::testing

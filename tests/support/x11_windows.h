@@ -1,0 +1,39 @@
+#pragma once
+// Finds and drives top-level windows of other processes on the X display, as
+// a user would: by title, through the window manager protocols. Used to test
+// and time the utility as a separate process.
+
+#include <optional>
+#include <string>
+
+namespace vantrel::testing {
+
+class X11Display {
+ public:
+  // Opens $DISPLAY; throws std::runtime_error when there is none.
+  X11Display();
+  ~X11Display();
+  X11Display(const X11Display&) = delete;
+  X11Display& operator=(const X11Display&) = delete;
+
+  // A viewable top-level window whose title (WM_NAME) is exactly `title`,
+  // waiting up to `timeout_ms` for it; no value when none appeared.
+  std::optional<unsigned long> WaitForWindow(const std::string& title, int timeout_ms);
+
+  // Whether a viewable top-level window with that title exists now.
+  bool WindowShown(const std::string& title);
+
+  // Asks the window to close, as its close box does (WM_DELETE_WINDOW).
+  void Close(unsigned long window);
+
+  // The window's place and size on the screen.
+  struct Frame {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  Frame FrameOf(unsigned long window);
+
+ private:
+  void* display_;
+};
+
+}  // namespace vantrel::testing
