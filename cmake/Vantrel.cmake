@@ -35,13 +35,15 @@ function(vantrel_test_folder)
     target_compile_definitions(${target} PRIVATE
       VANTREL_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples"
       VANTREL_TOOL_PATH="$<TARGET_FILE:vantrel-tool>")
+    # GUI tests share one X display and find windows by title, so they run
+    # one at a time; the others run in parallel.
     if(stem MATCHES "_gui_test$")
-      set(label gui)
+      set(properties LABELS gui RESOURCE_LOCK x_display)
     else()
-      set(label unit)
+      set(properties LABELS unit)
     endif()
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
-      PROPERTIES LABELS ${label} TIMEOUT 120)
+      PROPERTIES ${properties} TIMEOUT 120)
     list(APPEND targets ${target})
   endforeach()
   set(VANTREL_FOLDER_TARGETS ${targets} PARENT_SCOPE)

@@ -22,4 +22,27 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
                          const std::map<std::string, std::string>& env = {},
                          int timeout_seconds = 60);
 
+// A child process that runs while the test acts on it (its windows, say).
+// Its standard input is empty and its output is discarded. The destructor
+// kills a child that is still running.
+class ChildProcess {
+ public:
+  ChildProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env = {});
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  int pid() const { return pid_; }
+  // Waits for the end, killing the child after `timeout_seconds`; the exit
+  // code, or -1 when a signal ended it.
+  int Wait(int timeout_seconds = 60);
+  // Whether the child has ended (without waiting).
+  bool Ended();
+
+ private:
+  int pid_ = -1;
+  bool reaped_ = false;
+  int status_ = 0;
+};
+
 }  // namespace vantrel::testing

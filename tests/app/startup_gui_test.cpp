@@ -1,0 +1,140 @@
+// The utility started as its own process, driven through its windows the
+// way a user (or the host) would: exit codes, the guard, IN_ARVEL.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "app/startup.h"
+#include "platform/instance_guard.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+#include "support/x11_windows.h"
+
+namespace vantrel::app {
+namespace {
+
+constexpr int kWaitMs = 15000;
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    runtime_dir_ = (dir_ / "runtime").string();
+    dir_.Write("runtime/.keep", "");
+    dir_.Write("drive_c/.keep", "");
+    previous_runtime_ = getenv("XDG_RUNTIME_DIR") ? getenv("XDG_RUNTIME_DIR") : "";
+    // The test stands in for the host by taking the same guard.
+    setenv("XDG_RUNTIME_DIR", runtime_dir_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (previous_runtime_.empty()) {
+      unsetenv("XDG_RUNTIME_DIR");
+    } else {
+      setenv("XDG_RUNTIME_DIR", previous_runtime_.c_str(), 1);
+    }
+  }
+
+  std::map<std::string, std::string> Environment() const {
+    return {{"XDG_RUNTIME_DIR", runtime_dir_}, {"VANTREL_DRIVE_C", (dir_ / "drive_c").string()}};
+  }
+
+  std::unique_ptr<testing::ChildProcess> Start(std::vector<std::string> arguments,
+                                               std::map<std::string, std::string> env = {}) {
+    arguments.insert(arguments.begin(), VANTREL_APP_PATH);
+    std::map<std::string, std::string> all = Environment();
+    for (auto& [key, value] : env) all[key] = value;
+    return std::make_unique<testing::ChildProcess>(arguments, all);
+  }
+
+  // Waits for the window, closes it with its close box, and returns whether
+  // it was there.
+  bool CloseWindow(const std::string& title) {
+    const auto window = display_.WaitForWindow(title, kWaitMs);
+    if (!window) return false;
+    display_.Close(*window);
+    return true;
+  }
+
+  testing::TempDir dir_;
+  std::string runtime_dir_;
+  std::string previous_runtime_;
+  testing::X11Display display_;
+};
+
+TEST_F(StartupTest, ClosingTheMenuEndsWithCodeZeroAndGivesTheGuardUp) {
+  auto utility = Start({});
+  const auto menu = display_.WaitForWindow(kMenuTitle, kWaitMs);
+  ASSERT_TRUE(menu);
+  const auto frame = display_.FrameOf(*menu);
+  EXPECT_EQ(frame.width, 800);
+  EXPECT_EQ(frame.height, 600);
+  EXPECT_EQ(frame.x, 0);
+  EXPECT_EQ(frame.y, 0);
+  // While the menu is up, the utility holds the guard.
+  EXPECT_EQ(platform::InstanceGuard(kGuardName).result(), platform::GuardResult::kAlreadyExists);
+  display_.Close(*menu);
+  EXPECT_EQ(utility->Wait(), kExitNormal);
+  EXPECT_EQ(platform::InstanceGuard(kGuardName).result(), platform::GuardResult::kCreated);
+}
+
+TEST_F(StartupTest, RefusedBesideTheHostWithCodeThree) {
+  platform::InstanceGuard host(kGuardName);
+  ASSERT_EQ(host.result(), platform::GuardResult::kCreated);
+  auto utility = Start({});
+  EXPECT_TRUE(CloseWindow("Error "));
+  EXPECT_EQ(utility->Wait(), kExitGuardExists);
+  EXPECT_FALSE(display_.WindowShown(kMenuTitle));
+}
+
+TEST_F(StartupTest, RefusedBesideAnotherCopyWithCodeThree) {
+  auto first = Start({});
+  ASSERT_TRUE(display_.WaitForWindow(kMenuTitle, kWaitMs));
+  auto second = Start({});
+  EXPECT_TRUE(CloseWindow("Error "));
+  EXPECT_EQ(second->Wait(), kExitGuardExists);
+  EXPECT_TRUE(CloseWindow(kMenuTitle));
+  EXPECT_EQ(first->Wait(), kExitNormal);
+}
+
+TEST_F(StartupTest, GuardThatCannotBeCreatedEndsWithCodeTwo) {
+  // A runtime folder that is a file: the lock cannot be made at all.
+  dir_.Write("not-a-folder", "");
+  auto utility = Start({}, {{"XDG_RUNTIME_DIR", (dir_ / "not-a-folder").string()}});
+  EXPECT_TRUE(CloseWindow("Error "));
+  EXPECT_EQ(utility->Wait(), kExitGuardCannotBeCreated);
+}
+
+TEST_F(StartupTest, StartedByTheHostRunsBesideItAndLeavesItsGuardAlone) {
+  platform::InstanceGuard host(kGuardName);
+  ASSERT_EQ(host.result(), platform::GuardResult::kCreated);
+  auto utility = Start({"--verbose", "IN_ARVEL"});
+  EXPECT_TRUE(CloseWindow(kMenuTitle));
+  EXPECT_EQ(utility->Wait(), kExitNormal);
+  // The host still holds its guard.
+  EXPECT_EQ(platform::InstanceGuard(kGuardName).result(), platform::GuardResult::kAlreadyExists);
+}
+
+class NearMissArgumentTest : public StartupTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NearMissArgumentTest, CountsAsAStandAloneStart) {
+  platform::InstanceGuard host(kGuardName);
+  auto utility = Start({GetParam()});
+  EXPECT_TRUE(CloseWindow("Error "));
+  EXPECT_EQ(utility->Wait(), kExitGuardExists);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, NearMissArgumentTest,
+                         ::testing::Values("in_arvel", "IN_ARVELX", " IN_ARVEL", "IN_ARVEL "));
+
+TEST(StartedByHostTest, ExactWholeArgumentAnywhere) {
+  EXPECT_TRUE(StartedByHost({"IN_ARVEL"}));
+  EXPECT_TRUE(StartedByHost({"x", "y", "IN_ARVEL"}));
+  EXPECT_FALSE(StartedByHost({}));
+  EXPECT_FALSE(StartedByHost({"In_Arvel", "IN_ARVEL2", "IN_ARVEL=1"}));
+}
+
+}  // namespace
+}  // namespace vantrel::app
