@@ -354,11 +354,17 @@ void GuiTest::TearDown() {
   const std::vector<std::string> grabs = in.Call({"grab", "current"}).Strings();
   EXPECT_TRUE(grabs.empty()) << "a grab is still held by " << grabs.front();
   for (const std::string& window : grabs) in.Call({"grab", "release", window});
-  const std::vector<std::string> left = Toplevels();
+  // A window still shown is a leftover of the test. Withdrawn ones are
+  // cleared away, except Tk's own dialogs (".__tk..."), which Tk keeps for
+  // the next use and does not expect to lose.
   std::string names;
-  for (const std::string& top : left) names += " " + top;
-  EXPECT_TRUE(left.empty()) << "windows left open:" << names;
-  for (const std::string& top : left) in.Call({"destroy", top});
+  for (const std::string& top : Toplevels()) {
+    const bool withdrawn = in.Call({"wm", "state", top}).String() == "withdrawn";
+    if (withdrawn && top.rfind(".__tk", 0) == 0) continue;
+    if (!withdrawn) names += " " + top;
+    in.Call({"destroy", top});
+  }
+  EXPECT_TRUE(names.empty()) << "windows left open:" << names;
   in.Update();
 }
 

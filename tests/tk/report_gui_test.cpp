@@ -1,0 +1,88 @@
+// A callback that fails on a real click: the report window shows it and the
+// event loop goes on.
+
+#include "tk/report.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "support/gui_harness.h"
+#include "tk/message_dialog.h"
+#include "tk/variable.h"
+
+namespace vantrel::tk {
+namespace {
+
+using testing::DialogDriver;
+using testing::GuiTest;
+using testing::ScriptedResponder;
+
+class ReportTest : public GuiTest {
+ protected:
+  void TearDown() override {
+    Window(interp(), ReportWindowPath()).Destroy();
+    GuiTest::TearDown();
+  }
+};
+
+TEST_F(ReportTest, FailingButtonCommandIsReportedAndTheDialogStillAnswers) {
+  std::vector<FailureReport> reports;
+  ScopedFailureObserver observer([&reports](const FailureReport& report) { reports.push_back(report); });
+  ScriptedResponder responder;
+  responder.Then([](DialogDriver& d) {
+    const Window failing(d.toplevel().interp(), d.parts().main_area + ".failing");
+    // The user clicks the failing button, then answers the dialog.
+    d.toplevel().interp().Call({"event", "generate", failing, "<Enter>", "-x", 3, "-y", 3});
+    d.toplevel().interp().Call({"event", "generate", failing, "<ButtonPress-1>", "-x", 3, "-y", 3});
+    d.toplevel().interp().Call({"event", "generate", failing, "<ButtonRelease-1>", "-x", 3, "-y", 3});
+    d.Press("OK");
+  });
+  MessageDialog dialog(MainWindow(), {.title = "With a failing button"});
+  CommandHandle fails = interp().CreateCommand(interp().UniqueCommandName("fails"), [](const CommandArgs&) {
+    throw std::runtime_error("Cannot read C:\\Arvel\\CLIENTS\\C1\\CLIENT.");
+  });
+  interp().Call({"button", dialog.main_area().path() + ".failing", "-text", "Fail", "-command", List{fails.name()}});
+  interp().Call({"pack", dialog.main_area().path() + ".failing"});
+  EXPECT_EQ(dialog.Activate(), "OK");
+  // Tk reports background errors from an idle callback.
+  interp().Update();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].message, "Cannot read C:\\Arvel\\CLIENTS\\C1\\CLIENT.");
+  EXPECT_NE(reports[0].details.find(fails.name()), std::string::npos) << reports[0].details;
+  const Window report(interp(), ReportWindowPath());
+  ASSERT_TRUE(report.Exists());
+  EXPECT_EQ(interp().Call({"wm", "title", report}).String(), "Failure report");
+  EXPECT_EQ(interp().Call({"wm", "transient", report}).String(), "");
+  testing::Screenshot("failure_report");
+}
+
+TEST_F(ReportTest, FailingBindingScriptIsReportedAndLaterEventsStillRun) {
+  std::vector<std::string> messages;
+  ScopedFailureObserver observer([&messages](const FailureReport& report) { messages.push_back(report.message); });
+  const Window frame = MainWindow().NewChild("target");
+  interp().Call({"frame", frame, "-width", 50, "-height", 50});
+  interp().Call({"pack", frame});
+  interp().Update();
+  Variable after_failure(interp(), 0);
+  interp().Call({"bind", frame, "<ButtonPress-3>", List{"error", "bound script failed"}});
+  interp().Call({"event", "generate", frame, "<ButtonPress-3>", "-x", 5, "-y", 5, "-when", "tail"});
+  interp().Call({"after", 30, List{"set", after_failure.name(), 1}});
+  interp().WaitUntil([&after_failure] { return after_failure.Get() == "1"; });
+  EXPECT_EQ(messages, (std::vector<std::string>{"bound script failed"}));
+}
+
+TEST_F(ReportTest, ReportWindowCanBeClosedAndComesBack) {
+  ReportFailure(interp(), {"first", ""});
+  const Window report(interp(), ReportWindowPath());
+  interp().Call({std::string(ReportWindowPath()) + ".close", "invoke"});
+  EXPECT_FALSE(report.Exists());
+  ReportFailure(interp(), {"second", ""});
+  ASSERT_TRUE(report.Exists());
+  const std::string shown = interp().Call({std::string(ReportWindowPath()) + ".text", "get", "1.0", "end"}).String();
+  EXPECT_EQ(shown.find("first"), std::string::npos);
+  EXPECT_NE(shown.find("second"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vantrel::tk
