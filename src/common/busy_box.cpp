@@ -1,5 +1,7 @@
 #include "common/busy_box.h"
 
+#include <algorithm>
+
 #include "tk/geometry.h"
 
 namespace vantrel::common {
@@ -20,6 +22,10 @@ BusyBox::BusyBox(tk::Window parent, const std::string& text)
   const tk::Window parent_top = parent.Toplevel();
   if (in.Call({"winfo", "viewable", parent_top}).Bool()) {
     tk::SetGeometry(top_, tk::Geometry(parent_top));
+    // A long text in 32 points would be cut off at both edges of a window
+    // of the parent's size; it wraps within the padding instead.
+    const auto width = in.Call({"winfo", "width", parent_top}).Int();
+    text_.Configure({"-wraplength", std::max<std::int64_t>(100, width - 200)});
     if (!tk::IsWithdrawn(parent_top)) in.Call({"wm", "transient", top_, parent_top});
   } else {
     tk::PlaceCentredOnScreen(top_);

@@ -10,8 +10,9 @@
 // A top-level window titled "Busy...", with the parent's geometry (its
 // top-level window's size and place; the notice's natural size, centred on
 // the screen, when the parent is not shown), showing the text in "Helvetica"
-// at size 32 with 100 pixels of space on every side, and an empty status line
-// along its bottom edge. It is drawn before the constructor returns and
+// at size 32 with 100 pixels of space on every side (a text too long for the
+// width wraps rather than being cut off), and an empty status line along its
+// bottom edge. It is drawn before the constructor returns and
 // holds the input grab (and the keyboard focus) until it is destroyed; the
 // grab and focus from before are then given back.
 
