@@ -103,6 +103,9 @@ class Pending {
       WriteEntry(out, std::string_view(Key(index)).substr(section.size() + 1), Value(index));
       ++count;
     }
+    // Every member is written now; an old file that repeats the header many
+    // times must not make each repetition walk the members again.
+    group->clear();
     return count;
   }
 

@@ -145,6 +145,22 @@ TEST(SettingsRobustTest, AThousandSectionsOfOneNameFillOneSection) {
   EXPECT_EQ(MakesXdict(dict).size(), 1u);
 }
 
+TEST(SettingsRobustTest, OldFileRepeatingAHeaderManyTimes) {
+  ConfigDict dict;
+  std::string entries;
+  for (int index = 0; index < 5000; ++index) {
+    dict.Set("a.o" + std::to_string(index), "v");
+    entries += "o" + std::to_string(index) + "=v\n";
+  }
+  std::string old_text;
+  for (int index = 0; index < 100000; ++index) old_text += "[a]\n";
+  std::string out;
+  EXPECT_EQ(detail::WriteSettingsText(out, dict, old_text, ""), 0);
+  std::string expected = "[a]\n" + entries + "\n";
+  for (int index = 1; index < 100000; ++index) expected += "[a]\n";
+  EXPECT_EQ(out, expected);
+}
+
 TEST(SettingsRobustTest, ExponentialExpansionIsRefused) {
   // Each level doubles fifty times over: far beyond any memory after ten rounds.
   std::string text = "[s]\nl0=" + std::string(1000, 'x') + "\n";

@@ -1,6 +1,5 @@
 // vantrel-tool guid, run as a separate process.
 
-#include <regex>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -14,13 +13,35 @@ namespace {
 using ::testing::HasSubstr;
 using testing::RunProcess;
 
+// "{8-4-4-4-12}" in upper-case hexadecimal digits, version 4, RFC variant,
+// and a line feed.
+bool IsVersion4GuidLine(const std::string& line) {
+  static constexpr char kForm[] = "{XXXXXXXX-XXXX-4XXX-VXXX-XXXXXXXXXXXX}\n";
+  if (line.size() != sizeof kForm - 1) return false;
+  for (size_t index = 0; index < line.size(); ++index) {
+    const char c = line[index];
+    const bool hex = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+    switch (kForm[index]) {
+      case 'X':
+        if (!hex) return false;
+        break;
+      case 'V':
+        if (c != '8' && c != '9' && c != 'A' && c != 'B') return false;
+        break;
+      default:
+        if (c != kForm[index]) return false;
+    }
+  }
+  return true;
+}
+
 TEST(GuidToolTest, NewPrintsAFreshGuid) {
   const auto first = RunProcess({VANTREL_TOOL_PATH, "guid", "new"});
   const auto second = RunProcess({VANTREL_TOOL_PATH, "guid", "new"});
   EXPECT_EQ(first.exit_code, 0) << first.err;
-  const std::regex form(R"(\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\}\n)");
-  EXPECT_TRUE(std::regex_match(first.out, form)) << first.out;
-  EXPECT_TRUE(std::regex_match(second.out, form)) << second.out;
+  EXPECT_TRUE(IsVersion4GuidLine(first.out)) << first.out;
+  EXPECT_TRUE(IsVersion4GuidLine(second.out)) << second.out;
+  EXPECT_FALSE(IsVersion4GuidLine("{01234567-89AB-CDEF-0123-456789ABCDEF}\n"));
   EXPECT_NE(first.out, second.out);
 }
 
