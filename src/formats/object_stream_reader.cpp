@@ -130,6 +130,45 @@ bool ParseFloat(std::string_view text, double& out) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
+// The dense part of the memo: entries in pages of 256 KiB that come from
+// (and go back to) the shared block cache, so that a table of half a
+// million entries neither moves when it grows nor faults its pages in anew
+// on every read. Entries below size() are valid; 0 marks an empty one.
+class MemoPages {
+ public:
+  static constexpr std::size_t kPageEntries = 32768;
+
+  MemoPages() = default;
+  MemoPages(const MemoPages&) = delete;
+  MemoPages& operator=(const MemoPages&) = delete;
+  ~MemoPages() {
+    for (std::uintptr_t* page : pages_) detail::GiveMemory(page, granted_);
+  }
+
+  std::size_t size() const { return size_; }
+  std::uintptr_t Get(std::size_t index) const {
+    return pages_[index / kPageEntries][index % kPageEntries];
+  }
+  void Set(std::size_t index, std::uintptr_t entry) {
+    pages_[index / kPageEntries][index % kPageEntries] = entry;
+  }
+  // Makes the table `count` entries long, the new ones empty.
+  void Resize(std::size_t count) {
+    while (pages_.size() * kPageEntries < count) {
+      pages_.reserve(pages_.size() + 1);
+      pages_.push_back(static_cast<std::uintptr_t*>(
+          detail::TakeMemory(kPageEntries * sizeof(std::uintptr_t), &granted_)));
+    }
+    for (std::size_t index = size_; index < count; ++index) Set(index, 0);
+    size_ = count;
+  }
+
+ private:
+  std::vector<std::uintptr_t*> pages_;
+  std::size_t granted_ = 0;
+  std::size_t size_ = 0;
+};
+
 class Reader {
  public:
   explicit Reader(std::string_view bytes)
@@ -267,7 +306,7 @@ class Reader {
   // (1 to 5) in the low bits, 0 when empty; it holds no reference, as the
   // region keeps every item until the read ends. Values that are not region
   // items (numbers, no-value) always go to the sparse table.
-  std::vector<std::uintptr_t> memo_dense_;
+  MemoPages memo_dense_;
   std::unordered_map<std::uint32_t, StreamValue> memo_sparse_;
   StreamValue empty_tuple_;
   std::string scratch_;
@@ -292,23 +331,19 @@ void Reader::MemoStore(std::uint64_t index) {
   const bool near = index <= dense || index - dense < std::max<std::size_t>(1024, dense);
   if (!ValueAccess::IsHeap(top) || !near) {
     memo_sparse_.insert_or_assign(key, ValueAccess::CopyInternal(top));
-    if (index < dense) memo_dense_[index] = 0;
+    if (index < dense) memo_dense_.Set(index, 0);
     return;
   }
   const std::uintptr_t entry = reinterpret_cast<std::uintptr_t>(ValueAccess::PointerOf(top)) |
                                (ValueAccess::TagOf(top) - Tag::kTagBytesHeap + 1u);
-  if (index == dense) {
-    memo_dense_.push_back(entry);
-  } else {
-    if (index > dense) memo_dense_.resize(index + 1, 0);
-    memo_dense_[index] = entry;
-  }
+  if (index >= dense) memo_dense_.Resize(index + 1);
+  memo_dense_.Set(index, entry);
   if (!memo_sparse_.empty()) memo_sparse_.erase(key);
 }
 
 void Reader::MemoFetch(std::uint64_t index) {
-  if (index < memo_dense_.size() && memo_dense_[index] != 0) {
-    const std::uintptr_t entry = memo_dense_[index];
+  const std::uintptr_t entry = index < memo_dense_.size() ? memo_dense_.Get(index) : 0;
+  if (entry != 0) {
     const auto tag = static_cast<std::uint8_t>(Tag::kTagBytesHeap + (entry & 7) - 1);
     Push(ValueAccess::FromPointer(region_, tag, reinterpret_cast<void*>(entry & ~std::uintptr_t{7})));
     return;

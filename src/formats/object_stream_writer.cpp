@@ -19,49 +19,79 @@ using Tag = ValueAccess::Tag;
 
 constexpr std::uint32_t kRunLength = 1000;  // elements or entries per run in the binary form
 
-// The stream under construction. Growing a std::string piece by piece costs a
-// capacity check per append; this keeps one raw cursor instead.
+// The stream under construction, in blocks from the shared block cache: it
+// grows without copying or clearing, and is joined into one string at the end.
 class Output {
  public:
-  char* Reserve(std::size_t count) {
-    if (buffer_.size() - used_ < count) {
-      buffer_.resize(std::max(std::max(buffer_.size() * 2, used_ + count), std::size_t{4096}));
-    }
-    return buffer_.data() + used_;
+  Output() = default;
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  ~Output() {
+    for (const Block& block : blocks_) detail::GiveMemory(block.data, block.granted);
   }
-  void Advance(std::size_t count) { used_ += count; }
+
+  char* Reserve(std::size_t count) {
+    if (static_cast<std::size_t>(end_ - at_) < count) NewBlock(count);
+    return at_;
+  }
+  void Advance(std::size_t count) { at_ += count; }
   void Put(char c) {
     *Reserve(1) = c;
-    ++used_;
+    ++at_;
   }
   void Put(char a, char b) {
     char* at = Reserve(2);
     at[0] = a;
     at[1] = b;
-    used_ += 2;
-  }
-  void Put(std::string_view bytes) {
-    if (bytes.empty()) return;
-    std::memcpy(Reserve(bytes.size()), bytes.data(), bytes.size());
-    used_ += bytes.size();
+    at_ += 2;
   }
   void PutU32(std::uint32_t value) {
     char* at = Reserve(4);
     for (int i = 0; i < 4; ++i) at[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-    used_ += 4;
+    at_ += 4;
   }
   void PutDecimal(std::int64_t value) {
     char* at = Reserve(24);
-    used_ += static_cast<std::size_t>(std::to_chars(at, at + 24, value).ptr - at);
+    at_ = std::to_chars(at, at + 24, value).ptr;
   }
   std::string Take() {
-    buffer_.resize(used_);
-    return std::move(buffer_);
+    Seal();
+    std::size_t total = 0;
+    for (const Block& block : blocks_) total += block.used;
+    std::string result;
+    result.reserve(total);
+    for (const Block& block : blocks_) result.append(block.data, block.used);
+    return result;
   }
 
  private:
-  std::string buffer_;
-  std::size_t used_ = 0;
+  struct Block {
+    char* data;
+    std::size_t granted;
+    std::size_t used;
+  };
+  static constexpr std::size_t kFirstBlock = std::size_t{16} << 10;
+  static constexpr std::size_t kLargestBlock = std::size_t{4} << 20;
+
+  void Seal() {
+    if (!blocks_.empty()) blocks_.back().used = static_cast<std::size_t>(at_ - blocks_.back().data);
+  }
+  void NewBlock(std::size_t count) {
+    Seal();
+    const std::size_t wanted = std::max(count, next_size_);
+    next_size_ = std::min(next_size_ * 2, kLargestBlock);
+    blocks_.reserve(blocks_.size() + 1);
+    std::size_t granted;
+    char* data = static_cast<char*>(detail::TakeMemory(wanted, &granted));
+    blocks_.push_back({data, granted, 0});
+    at_ = data;
+    end_ = data + granted;
+  }
+
+  std::vector<Block> blocks_;
+  char* at_ = nullptr;
+  char* end_ = nullptr;
+  std::size_t next_size_ = kFirstBlock;
 };
 
 // Memo indices of shared items, keyed by the address of the heap object.
@@ -69,6 +99,13 @@ class Output {
 // occur only once in the value being written.
 class IdentityMemo {
  public:
+  IdentityMemo() = default;
+  IdentityMemo(const IdentityMemo&) = delete;
+  IdentityMemo& operator=(const IdentityMemo&) = delete;
+  ~IdentityMemo() {
+    if (slots_ != nullptr) detail::GiveMemory(slots_, granted_);
+  }
+
   std::uint32_t Find(const void* object) const {
     if (count_ == 0) return 0;
     for (std::size_t at = Slot(object);; at = (at + 1) & mask_) {
@@ -77,7 +114,7 @@ class IdentityMemo {
     }
   }
   void Insert(const void* object, std::uint32_t index) {
-    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    if ((count_ + 1) * 2 > mask_ + 1 || slots_ == nullptr) Grow();
     std::size_t at = Slot(object);
     while (slots_[at].object != nullptr) at = (at + 1) & mask_;
     slots_[at] = {object, index};
@@ -96,18 +133,26 @@ class IdentityMemo {
     h ^= h >> 32;
     return h & mask_;
   }
+  // The table comes from the shared block cache: it is rebuilt for every
+  // stream written, and fresh pages cost more than the writing.
   void Grow() {
-    std::vector<Entry> old = std::move(slots_);
-    slots_.assign(old.empty() ? 64 : old.size() * 2, Entry{nullptr, 0});
-    mask_ = slots_.size() - 1;
-    for (const Entry& entry : old) {
-      if (entry.object == nullptr) continue;
-      std::size_t at = Slot(entry.object);
+    Entry* old = slots_;
+    const std::size_t old_size = old == nullptr ? 0 : mask_ + 1;
+    const std::size_t old_granted = granted_;
+    const std::size_t size = old_size == 0 ? 1024 : old_size * 2;
+    slots_ = static_cast<Entry*>(detail::TakeMemory(size * sizeof(Entry), &granted_));
+    std::memset(static_cast<void*>(slots_), 0, size * sizeof(Entry));
+    mask_ = size - 1;
+    for (std::size_t i = 0; i < old_size; ++i) {
+      if (old[i].object == nullptr) continue;
+      std::size_t at = Slot(old[i].object);
       while (slots_[at].object != nullptr) at = (at + 1) & mask_;
-      slots_[at] = entry;
+      slots_[at] = old[i];
     }
+    if (old != nullptr) detail::GiveMemory(old, old_granted);
   }
-  std::vector<Entry> slots_;
+  Entry* slots_ = nullptr;
+  std::size_t granted_ = 0;
   std::size_t mask_ = 0;
   std::size_t count_ = 0;
 };

@@ -353,71 +353,97 @@ namespace detail {
 
 constexpr std::size_t kChunkBytes = 256 * 1024;
 constexpr std::size_t kBlockBytes = 16 * 1024;  // arrays from this size get blocks of their own
-constexpr std::size_t kCachedChunksMax = 128;   // 32 MiB
 
-// Chunks of finished regions are kept for the next read, up to a limit:
-// handing them back to the system and faulting them in again costs more
-// than the read itself.
-struct ChunkCache {
+namespace {
+
+// Blocks come in power-of-two sizes from 16 KiB to 32 MiB; freed ones are
+// kept for the next read, up to a total. Handing them back to the system and
+// faulting their pages in again costs more than a read of the client index.
+constexpr int kSmallestClass = 14;
+constexpr int kLargestClass = 25;
+constexpr std::size_t kCacheLimit = std::size_t{48} << 20;
+
+struct BlockCache {
   std::mutex mutex;
-  std::vector<void*> chunks;
+  std::vector<void*> free[kLargestClass + 1];
+  std::size_t bytes = 0;
 };
-ChunkCache& Chunks() {
-  static auto* cache = new ChunkCache;  // never destroyed: regions may die during exit
+BlockCache& Blocks() {
+  static auto* cache = new BlockCache;  // never destroyed: regions may die during exit
   return *cache;
 }
 
-void* TakeChunk() {
-  {
-    ChunkCache& cache = Chunks();
-    std::lock_guard lock(cache.mutex);
-    if (!cache.chunks.empty()) {
-      void* chunk = cache.chunks.back();
-      cache.chunks.pop_back();
-      return chunk;
-    }
-  }
-  return ::vantrel::formats::Allocate(kChunkBytes);
+int SizeClass(std::size_t bytes) {
+  int size_class = kSmallestClass;
+  while ((std::size_t{1} << size_class) < bytes) ++size_class;
+  return size_class;
 }
 
-void GiveChunk(void* chunk) {
+}  // namespace
+
+void* TakeMemory(std::size_t bytes, std::size_t* granted) {
+  const int size_class = SizeClass(bytes);
+  if (size_class > kLargestClass) {
+    *granted = bytes;
+    return ::vantrel::formats::Allocate(bytes);
+  }
+  *granted = std::size_t{1} << size_class;
   {
-    ChunkCache& cache = Chunks();
+    BlockCache& cache = Blocks();
     std::lock_guard lock(cache.mutex);
-    if (cache.chunks.size() < kCachedChunksMax) {
-      cache.chunks.push_back(chunk);
+    std::vector<void*>& list = cache.free[size_class];
+    if (!list.empty()) {
+      void* block = list.back();
+      list.pop_back();
+      cache.bytes -= *granted;
+      return block;
+    }
+  }
+  return ::vantrel::formats::Allocate(*granted);
+}
+
+void GiveMemory(void* block, std::size_t granted) {
+  const int size_class = SizeClass(granted);
+  if (size_class <= kLargestClass && (std::size_t{1} << size_class) == granted) {
+    BlockCache& cache = Blocks();
+    std::lock_guard lock(cache.mutex);
+    if (cache.bytes + granted <= kCacheLimit) {
+      cache.free[size_class].push_back(block);
+      cache.bytes += granted;
       return;
     }
   }
-  std::free(chunk);
+  std::free(block);
 }
 
 Region::~Region() {
   while (chunks_ != nullptr) {
     void* next;
     std::memcpy(&next, chunks_, sizeof next);
-    GiveChunk(chunks_);
+    GiveMemory(chunks_, kChunkBytes);
     chunks_ = next;
   }
-  for (Block* block = blocks_.next; block != &blocks_;) {
-    Block* next = block->next;
-    std::free(block);
-    block = next;
-  }
+  for (const auto& [block, granted] : blocks_) GiveMemory(block, granted);
 }
 
+// Block sizes are kept beside the blocks, not in a header: arrays grow to
+// powers of two, and a header would double every block.
 void* Region::AllocateBlock(std::size_t bytes) {
-  auto* block = static_cast<Block*>(::vantrel::formats::Allocate(sizeof(Block) + bytes));
-  block->previous = &blocks_;
-  block->next = blocks_.next;
-  blocks_.next->previous = block;
-  blocks_.next = block;
-  return block + 1;
+  std::size_t granted;
+  void* block = TakeMemory(bytes, &granted);
+  try {
+    blocks_.emplace(block, granted);
+  } catch (...) {
+    GiveMemory(block, granted);
+    throw;
+  }
+  return block;
 }
 
 void* Region::AllocateSlow(std::size_t bytes) {
   if (bytes >= kBlockBytes) return AllocateBlock(bytes);
-  char* chunk = static_cast<char*>(TakeChunk());
+  std::size_t granted;
+  char* chunk = static_cast<char*>(TakeMemory(kChunkBytes, &granted));
   std::memcpy(chunk, &chunks_, sizeof chunks_);
   chunks_ = chunk;
   cursor_ = chunk + 16;
@@ -434,15 +460,13 @@ void* Region::AllocateArray(std::size_t bytes) {
 
 void* Region::Grow(void* array, std::size_t old_bytes, std::size_t new_bytes) {
   if (old_bytes >= kBlockBytes) {
-    Block* block = static_cast<Block*>(array) - 1;
-    block->previous->next = block->next;
-    block->next->previous = block->previous;
-    block = static_cast<Block*>(Reallocate(block, sizeof(Block) + new_bytes));
-    block->previous = &blocks_;
-    block->next = blocks_.next;
-    blocks_.next->previous = block;
-    blocks_.next = block;
-    return block + 1;
+    const auto found = blocks_.find(array);
+    if (new_bytes <= found->second) return array;
+    void* fresh = AllocateBlock(new_bytes);
+    std::memcpy(fresh, array, old_bytes);
+    GiveMemory(array, found->second);
+    blocks_.erase(found);
+    return fresh;
   }
   void* fresh = AllocateArray(new_bytes);
   if (old_bytes != 0) std::memcpy(fresh, array, old_bytes);
@@ -451,10 +475,9 @@ void* Region::Grow(void* array, std::size_t old_bytes, std::size_t new_bytes) {
 
 void Region::Free(void* array, std::size_t bytes) {
   if (bytes < kBlockBytes) return;
-  Block* block = static_cast<Block*>(array) - 1;
-  block->previous->next = block->next;
-  block->next->previous = block->previous;
-  std::free(block);
+  const auto found = blocks_.find(array);
+  GiveMemory(array, found->second);
+  blocks_.erase(found);
 }
 
 void ValueAccess::Attach(StreamValue& value, Region* region) noexcept {

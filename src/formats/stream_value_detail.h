@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 
 #include "formats/stream_value.h"
 
@@ -59,8 +60,8 @@ struct DictObject : ContainerHeader {
   std::uint32_t index_mask;
 };
 
-// The memory of one read: small objects are cut from large chunks, arrays
-// from a size on get blocks of their own (so that growing them can give the
+// The memory of one read: small objects are cut from 256 KiB chunks, arrays
+// from 16 KiB on get blocks of their own (so that growing them can give the
 // old block back). Everything is freed at once when the last handle from
 // outside the region goes.
 class Region {
@@ -92,18 +93,20 @@ class Region {
   std::uint64_t handles = 0;  // handles from outside, plus one while the reader runs
 
  private:
-  struct Block {
-    Block* previous;
-    Block* next;
-  };
   void* AllocateSlow(std::size_t bytes);
   void* AllocateBlock(std::size_t bytes);
 
   char* cursor_ = nullptr;
   char* limit_ = nullptr;
   void* chunks_ = nullptr;  // singly linked through the first word
-  Block blocks_{&blocks_, &blocks_};
+  std::unordered_map<void*, std::size_t> blocks_;  // block to its granted size
 };
+
+// Memory in power-of-two blocks from 16 KiB, of which freed ones are kept
+// for reuse up to a total; `granted` receives the size actually given, to be
+// passed back to GiveMemory.
+void* TakeMemory(std::size_t bytes, std::size_t* granted);
+void GiveMemory(void* block, std::size_t granted);
 
 struct ValueAccess {
   using Tag = StreamValue::Tag;
