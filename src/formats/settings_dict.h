@@ -121,10 +121,10 @@ class OrderedDict {
   // Makes room for `count` entries in all, so that filling a large
   // dictionary does not move its entries again and again.
   void Reserve(size_t count) {
-    slots_.reserve(count);
     size_t capacity = table_.empty() ? 16 : table_.size();
     while ((count + 1) * 2 > capacity) capacity *= 2;
     if (capacity > table_.size()) Rebuild(capacity);
+    slots_.reserve(count);
   }
 
   // Removes `key`; returns whether it was present.

@@ -63,6 +63,20 @@ TEST(ConfigDictTest, OrderAndLookupSurviveManyErasesAndGrowth) {
   EXPECT_EQ(dict.size(), expected.size());
 }
 
+TEST(ConfigDictTest, ReserveAfterErasesKeepsOrderAndLookups) {
+  ConfigDict dict;
+  for (int index = 0; index < 100; ++index) dict.Set("k" + std::to_string(index), "v");
+  for (int index = 0; index < 90; ++index) dict.Erase("k" + std::to_string(index));
+  dict.Reserve(1000);
+  for (int index = 100; index < 1100; ++index) dict.Set("k" + std::to_string(index), "v");
+  const std::vector<std::string> keys = dict.Keys();
+  ASSERT_EQ(keys.size(), 1010u);
+  EXPECT_EQ(keys.front(), "k90");
+  EXPECT_EQ(keys.back(), "k1099");
+  for (const std::string& key : keys) EXPECT_TRUE(dict.Contains(key)) << key;
+  EXPECT_FALSE(dict.Contains("k5"));
+}
+
 TEST(ConfigDictTest, KeysMayHoldAnyBytes) {
   ConfigDict dict;
   const std::string key("a\0b.\xff", 5);
