@@ -22,6 +22,10 @@ void BM_StartToMenuDrawn(benchmark::State& state) {
     return;
   }
   vantrel::testing::X11Display display;
+  if (!display.WaitUntilGone("Arvel Vantrel Menu 3.2", 5000)) {
+    state.SkipWithError("another menu window is on the display");
+    return;
+  }
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
@@ -41,6 +45,7 @@ void BM_StartToMenuDrawn(benchmark::State& state) {
     display.Close(*window);
     int status = 0;
     waitpid(pid, &status, 0);
+    display.WaitUntilGone("Arvel Vantrel Menu 3.2", 5000);
   }
 }
 

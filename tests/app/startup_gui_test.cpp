@@ -26,6 +26,9 @@ class StartupTest : public ::testing::Test {
     dir_.Write("runtime/.keep", "");
     dir_.Write("drive_c/.keep", "");
     previous_runtime_ = getenv("XDG_RUNTIME_DIR") ? getenv("XDG_RUNTIME_DIR") : "";
+    // Windows of an earlier test's process may linger for a moment.
+    ASSERT_TRUE(display_.WaitUntilGone(kMenuTitle, kWaitMs));
+    ASSERT_TRUE(display_.WaitUntilGone("Error ", kWaitMs));
     // The test stands in for the host by taking the same guard.
     setenv("XDG_RUNTIME_DIR", runtime_dir_.c_str(), 1);
   }

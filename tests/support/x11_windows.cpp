@@ -74,6 +74,15 @@ bool X11Display::WindowShown(const std::string& title) {
   return FindViewable(D(display_), title).has_value();
 }
 
+bool X11Display::WaitUntilGone(const std::string& title, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (WindowShown(title)) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
 void X11Display::Close(unsigned long window) {
   Display* display = D(display_);
   XEvent event{};

@@ -23,6 +23,12 @@ class X11Display {
   // Whether a viewable top-level window with that title exists now.
   bool WindowShown(const std::string& title);
 
+  // Waits up to `timeout_ms` until no viewable window has that title; false
+  // when one is still there. The server removes a process's windows a little
+  // after the process has ended, so a test that starts a new process and
+  // looks for the same title waits for the old window to go first.
+  bool WaitUntilGone(const std::string& title, int timeout_ms);
+
   // Asks the window to close, as its close box does (WM_DELETE_WINDOW).
   void Close(unsigned long window);
 
