@@ -39,6 +39,9 @@ std::shared_ptr<MenuPanelState> smart_buttonlist(tk::MessageDialog& dialog, cons
   const tk::ButtonStyle style{.font = tk::Font(interp, "Lucida Console", 10), .wraplength = bw, .pady = pady};
   for (size_t i = 0; i < entries.size(); ++i) {
     const tk::Window button = dialog.AddButton(entries[i].label, style);
+    // Without side padding a button is as wide as its wrap length, so the
+    // help beside the column gets the width it is wrapped to.
+    button.Configure({"-padx", 0});
     const std::string answer = std::to_string(i);
     const MenuEntry entry = entries[i];
     common::Command choose(
