@@ -124,7 +124,13 @@ Tcl_Encoding Utf8Encoding() {
 std::string HostToUtf8(std::string_view host_bytes) {
   std::string out;
   out.reserve(host_bytes.size() + host_bytes.size() / 4);
-  for (const char c : host_bytes) AppendUtf8(out, HostByteToCodePoint(static_cast<unsigned char>(c)));
+  for (const char c : host_bytes) {
+    if (static_cast<unsigned char>(c) < 0x80) {
+      out.push_back(c);
+    } else {
+      AppendUtf8(out, HostByteToCodePoint(static_cast<unsigned char>(c)));
+    }
+  }
   return out;
 }
 
@@ -142,6 +148,10 @@ std::optional<std::string> Utf8ToHost(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t pos = 0; pos < utf8.size();) {
+    if (static_cast<unsigned char>(utf8[pos]) < 0x80) {
+      out.push_back(utf8[pos++]);
+      continue;
+    }
     char32_t cp;
     const std::size_t used = DecodeUtf8(utf8, pos, cp);
     if (used == 0) return std::nullopt;

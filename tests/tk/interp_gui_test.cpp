@@ -178,6 +178,29 @@ TEST_F(InterpTest, WindowTieReleasesWithTheWidget) {
   EXPECT_THROW(interp().KeepWhileWindowExists(".no_such_window", std::make_shared<int>(1)), TclError);
 }
 
+TEST_F(InterpTest, SecondInterpreterComesAndGoesCleanly) {
+  std::weak_ptr<int> tied;
+  CommandHandle outliving;
+  {
+    Interp second(InterpOptions{.app_name = "second"});
+    EXPECT_FALSE(second.CommandExists("send"));
+    const Window frame = second.Root().NewChild("frame");
+    second.Call({"frame", frame});
+    auto object = std::make_shared<int>(1);
+    tied = object;
+    second.KeepWhileWindowExists(frame.path(), std::move(object));
+    outliving = second.CreateCommand(second.UniqueCommandName("outliving"), [](const CommandArgs&) {});
+    EXPECT_TRUE(outliving.alive());
+    EXPECT_EQ(second.Call({"wm", "state", "."}).String(), "withdrawn");
+  }
+  // Destroying the interpreter released what its windows held and deleted
+  // its commands; the handle knows and does not touch it.
+  EXPECT_TRUE(tied.expired());
+  EXPECT_FALSE(outliving.alive());
+  outliving.reset();
+  EXPECT_EQ(interp().Call({"string", "length", "still here"}).Int(), 10);
+}
+
 TEST_F(InterpTest, VariableObservesWritesFromTclAndFromTheEntry) {
   Variable variable(interp(), "start");
   std::vector<std::string> seen;

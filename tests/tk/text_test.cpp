@@ -84,6 +84,54 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"CyrillicAfterEuro", "\xE2\x82\xAC\xD0\x96", 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
+std::string EncodeUtf8(char32_t cp) {
+  std::string out;
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out += {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
+  } else if (cp < 0x10000) {
+    out += {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+            static_cast<char>(0x80 | (cp & 0x3F))};
+  } else {
+    out += {static_cast<char>(0xF0 | (cp >> 18)), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
+            static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
+  }
+  return out;
+}
+
+TEST(HostText, ExactlyTheCodePagesCharactersAreAcceptedAmongAllOfUnicode) {
+  int accepted = 0;
+  for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    const std::string utf8 = EncodeUtf8(cp);
+    const std::optional<std::string> host = Utf8ToHost(utf8);
+    if (!host) continue;
+    ++accepted;
+    ASSERT_EQ(host->size(), 1u) << std::hex << static_cast<unsigned>(cp);
+    ASSERT_EQ(HostToUtf8(*host), utf8) << std::hex << static_cast<unsigned>(cp);
+  }
+  EXPECT_EQ(accepted, 256);
+}
+
+TEST(HostText, EveryShortByteStringIsEitherRefusedOrRoundTrips) {
+  // Stands in for fuzzing the decoder: every string of one and two bytes.
+  for (int a = 0; a < 256; ++a) {
+    for (int b = -1; b < 256; ++b) {
+      std::string bytes(1, static_cast<char>(a));
+      if (b >= 0) bytes.push_back(static_cast<char>(b));
+      const std::optional<std::string> host = Utf8ToHost(bytes);
+      const std::optional<std::size_t> bad = FirstNonHostCharacter(bytes);
+      ASSERT_EQ(host.has_value(), !bad.has_value()) << a << " " << b;
+      if (host) {
+        ASSERT_EQ(HostToUtf8(*host), bytes) << a << " " << b;
+      } else {
+        ASSERT_LT(*bad, bytes.size());
+      }
+    }
+  }
+}
+
 TEST(HostText, CodePageCharactersAreAccepted) {
   EXPECT_EQ(Utf8ToHost("\xE2\x82\xAC 5 \xC3\xA9t\xC3\xA9 \xE2\x80\x9Cq\xE2\x80\x9D"),
             std::string("\x80 5 \xE9t\xE9 \x93q\x94"));
