@@ -15,7 +15,7 @@ namespace {
 
 // Items shared many times over can make the printed form of a small file
 // enormous; past this the command refuses rather than filling the disk.
-constexpr std::size_t kPrintLimitBase = std::size_t{64} << 20;
+constexpr std::size_t kPrintLimitBase = std::size_t{16} << 20;
 constexpr std::size_t kPrintLimitPerInputByte = 16;
 
 // Reads and decodes `file` as exact bytes; on failure writes the reason to

@@ -6,6 +6,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <random>
 #include <unordered_set>
 
 #include "formats/stream_utf8.h"
@@ -126,8 +127,26 @@ std::uint64_t Mix(std::uint64_t h) {
   return h;
 }
 
+// Keys come from outside; a seed drawn once per process keeps a stream from
+// being made of keys that all land in one cluster of a dictionary's index.
+int device_fallback;
+
+std::uint64_t ProcessSeed() {
+  static const std::uint64_t seed = []() -> std::uint64_t {
+    try {
+      std::random_device device;
+      return (std::uint64_t{device()} << 32) ^ device();
+    } catch (const std::exception&) {
+      // No entropy source: the address layout still varies between runs.
+      return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&device_fallback)) *
+             0x9E3779B97F4A7C15ULL;
+    }
+  }();
+  return seed;
+}
+
 std::uint64_t HashBytes(std::string_view data, std::uint64_t seed) {
-  std::uint64_t h = seed ^ (data.size() * 0x9E3779B97F4A7C15ULL);
+  std::uint64_t h = seed ^ ProcessSeed() ^ (data.size() * 0x9E3779B97F4A7C15ULL);
   const char* p = data.data();
   std::size_t left = data.size();
   while (left >= 8) {
@@ -165,10 +184,10 @@ std::uint32_t KeyHash(const StreamValue& key) {
     case Tag::kTagBool:
       return Fold(Mix(0x100 + (key.AsBool() ? 1 : 0)));
     case Tag::kTagInt:
-      return Fold(Mix(static_cast<std::uint64_t>(key.AsInt()) ^ 0x1111111111111111ULL));
+      return Fold(Mix(static_cast<std::uint64_t>(key.AsInt()) ^ 0x1111111111111111ULL ^ ProcessSeed()));
     case Tag::kTagFloat:
       return Fold(Mix(std::bit_cast<std::uint64_t>(NormalisedFloat(key.AsFloat())) ^
-                      0x2222222222222222ULL));
+                      0x2222222222222222ULL ^ ProcessSeed()));
     case Tag::kTagBytesHeap:
     case Tag::kTagBytesInline:
       return Fold(HashBytes(key.AsStringData(), 0x3333));
@@ -939,8 +958,7 @@ void StreamValue::Append(StreamValue item) {
 void StreamValue::Set(StreamValue key, StreamValue value) {
   if (RawTag() != kTagDict) WrongKind("Set", kind());
   if (!ValueAccess::IsHashable(key)) {
-    throw StreamValueError("a " + std::string(StreamKindName(key.kind())) +
-                           " holding a list or dictionary cannot be a dictionary key");
+    throw StreamValueError("a list, a dictionary, or a tuple holding one, cannot be a dictionary key");
   }
   DictObject* dict = ValueAccess::Dict(*this);
   if (dict->refs != 1 || (dict->flags & detail::kInRegion)) {

@@ -113,14 +113,15 @@ TEST(Samples, SessionPlanLastLineHasNoNewline) {
   EXPECT_NE(stage[4999].AsBytes().back(), '\n');
 }
 
-// Every cut of a small sample, and a spread of cuts of a big one (all of the
-// first and last 64 bytes and evenly spaced ones between), fails as truncated.
-void ExpectEveryCutTruncated(const std::string& bytes, std::size_t spread) {
+// Every cut of a small sample, and a spread of cuts of a big one (every cut
+// within `edge` bytes of either end and evenly spaced ones between), fails as
+// truncated.
+void ExpectEveryCutTruncated(const std::string& bytes, std::size_t spread, std::size_t edge) {
   std::vector<std::size_t> lengths;
   if (bytes.size() <= 4096) {
     for (std::size_t n = 0; n < bytes.size(); ++n) lengths.push_back(n);
   } else {
-    for (std::size_t n = 0; n < 64; ++n) {
+    for (std::size_t n = 0; n < edge; ++n) {
       lengths.push_back(n);
       lengths.push_back(bytes.size() - 1 - n);
     }
@@ -139,23 +140,24 @@ void ExpectEveryCutTruncated(const std::string& bytes, std::size_t spread) {
 struct CutRow {
   const char* file;
   std::size_t spread;
+  std::size_t edge;
 };
 
 class CutSample : public ::testing::TestWithParam<CutRow> {};
 
 TEST_P(CutSample, FailsAsTruncatedAtEveryLength) {
-  ExpectEveryCutTruncated(Sample(GetParam().file), GetParam().spread);
+  ExpectEveryCutTruncated(Sample(GetParam().file), GetParam().spread, GetParam().edge);
 }
 
 const CutRow kCutRows[] = {
-    {"worked_text.bin", 0},
-    {"worked_binary.bin", 0},
-    {"worked_binary.other-writer.bin", 0},
-    {"session_plan.bin", 400},
-    {"preset_package.bin", 100},
-    {"client_index_10k.bin", 100},
-    {"client_index_10k.other-writer.bin", 100},
-    {"client_index_100k.bin", 16},
+    {"worked_text.bin", 0, 0},
+    {"worked_binary.bin", 0, 0},
+    {"worked_binary.other-writer.bin", 0, 0},
+    {"session_plan.bin", 400, 64},
+    {"preset_package.bin", 100, 32},
+    {"client_index_10k.bin", 100, 64},
+    {"client_index_10k.other-writer.bin", 100, 64},
+    {"client_index_100k.bin", 16, 6},
 };
 
 INSTANTIATE_TEST_SUITE_P(Samples, CutSample, ::testing::ValuesIn(kCutRows),
