@@ -9,6 +9,11 @@
 // containers hold themselves is decoded; see stream_value.h for how such
 // values are walked and freed.
 //
+// Memory: the large blocks that reads and writes use (region chunks, the
+// memo, the writer's output and identity table) come from a cache shared by
+// the process that keeps up to 48 MiB of freed blocks for the next call,
+// since faulting fresh pages in costs more than decoding the client index.
+//
 // Decisions where the format leaves room:
 // - Integers beyond the signed 64-bit range (`I`, `L`, 0x8A, 0x8B) fail the
 //   read as a malformed operand, as do `X` operands that are not valid UTF-8
