@@ -46,7 +46,8 @@ std::optional<std::string> GetLayoutSelection(tk::Window root, const std::string
   tk::MessageDialog dialog(root, {.title = "Choose layout",
                                   .text = "Select layout",
                                   .buttons = buttons,
-                                  .button_box_side = tk::ButtonBoxSide::kEast,
+                                  .button_box_side = tk::ButtonBoxSide::kSouth,
+                                  .button_orient = tk::ButtonOrient::kVertical,
                                   .button_style = {.font = tk::Font(root.interp(), "Lucida Console", 12, {},
                                                                     tk::Pitch::kFixed)},
                                   .geometry = "+50+50"});

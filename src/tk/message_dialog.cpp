@@ -10,6 +10,10 @@ namespace {
 
 bool Vertical(ButtonBoxSide side) { return side == ButtonBoxSide::kEast || side == ButtonBoxSide::kWest; }
 
+bool VerticalButtons(const MessageDialogOptions& options) {
+  return options.button_orient == ButtonOrient::kVertical || Vertical(options.button_box_side);
+}
+
 const char* PackSide(ButtonBoxSide side) {
   switch (side) {
     case ButtonBoxSide::kNorth:
@@ -116,7 +120,7 @@ Window MessageDialog::AddButton(const std::string& label, const ButtonStyle& sty
 void MessageDialog::GridButtons() {
   // Buttons sit in cells of one uniform group (as wide as the widest) with
   // spacer cells between and around them that share the free length.
-  const bool vertical = Vertical(options_.button_box_side);
+  const bool vertical = VerticalButtons(options_);
   const char* configure = vertical ? "rowconfigure" : "columnconfigure";
   Interp& in = interp();
   const auto count = static_cast<int>(buttons_.size());
@@ -127,6 +131,8 @@ void MessageDialog::GridButtons() {
     in.Call({"grid", buttons_[static_cast<std::size_t>(i)], "-row", vertical ? cell : 0, "-column",
              vertical ? 0 : cell, "-sticky", vertical ? "ew" : "nsew", "-padx", 3, "-pady", 3});
   }
+  // A column of buttons in a box along the top or bottom stands in the middle.
+  in.Call({"grid", "anchor", box_, "center"});
 }
 
 Window MessageDialog::button(std::string_view label) const {

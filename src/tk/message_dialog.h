@@ -52,12 +52,18 @@ enum class AfterAnswer {
   kHide,     // withdraw it; the widgets stay readable until the object dies
 };
 
+// How the buttons stand in their box: along the box's side (one below the
+// other on the left or right, in one row at the top or bottom), or one
+// below the other wherever the box is.
+enum class ButtonOrient { kAlongSide, kVertical };
+
 struct MessageDialogOptions {
   std::string title{};
   std::string text{};
   std::vector<std::string> buttons = {"OK"};  // labels in order; no two alike
   std::optional<std::string> default_button{};  // the button the Return key presses
   ButtonBoxSide button_box_side = ButtonBoxSide::kSouth;
+  ButtonOrient button_orient = ButtonOrient::kAlongSide;
   ButtonStyle button_style{};                   // for every button, also those added later
   std::optional<std::string> geometry{};        // placement at the first showing, e.g. "+50+50"
   AfterAnswer after_answer = AfterAnswer::kDestroy;

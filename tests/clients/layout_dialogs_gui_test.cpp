@@ -55,7 +55,8 @@ TEST_F(LayoutSelectionTest, OffersOnlyLayoutsWithADefaultPlanInCatalogueOrder) {
       const auto actual = interp().Call({"font", "actual", font}).Strings();
       EXPECT_NE(std::find(actual.begin(), actual.end(), "12"), actual.end()) << label;
     }
-    // One below the other.
+    // One below the other, under the message.
+    EXPECT_LT(RootY(dialog.parts().message), RootY(dialog.parts().buttons[0].second));
     EXPECT_LT(RootY(dialog.parts().buttons[0].second), RootY(dialog.parts().buttons[1].second));
     EXPECT_LT(RootY(dialog.parts().buttons[1].second), RootY(dialog.parts().buttons[2].second));
     EXPECT_EQ(RootX(dialog.parts().toplevel), 50);
