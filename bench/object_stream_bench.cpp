@@ -62,7 +62,7 @@ long StatusKiB(const char* field) {
 
 struct MemoryFigures {
   double peak_added_mib;  // highest resident size during the decode, less the size before it
-  double value_mib;       // heap still in use for the decoded value afterwards
+  double heap_after_mib;  // heap held afterwards: the value, plus freed blocks kept for reuse
   double cold_ms;         // the decode in a fresh child, page faults included
 };
 
@@ -89,7 +89,7 @@ MemoryFigures MeasureDecodeMemory(const std::string& bytes) {
     const long peak = StatusKiB("VmHWM");
     MemoryFigures result;
     result.peak_added_mib = static_cast<double>(peak - before) / 1024.0;
-    result.value_mib = static_cast<double>((heap_after.uordblks + heap_after.hblkhd) -
+    result.heap_after_mib = static_cast<double>((heap_after.uordblks + heap_after.hblkhd) -
                                            (heap_before.uordblks + heap_before.hblkhd)) /
                        (1024.0 * 1024.0);
     result.cold_ms = std::chrono::duration<double, std::milli>(stop - start).count();
@@ -113,7 +113,7 @@ void BM_DecodeMemory(benchmark::State& state, const std::string& name) {
   MemoryFigures figures{};
   for (auto _ : state) figures = MeasureDecodeMemory(bytes);
   state.counters["peak_added_MiB"] = figures.peak_added_mib;
-  state.counters["value_MiB"] = figures.value_mib;
+  state.counters["heap_after_MiB"] = figures.heap_after_mib;
   state.counters["cold_decode_ms"] = figures.cold_ms;
 }
 
