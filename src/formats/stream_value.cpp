@@ -370,7 +370,6 @@ bool DeepEqual(const StreamValue& a, const StreamValue& b) {
 
 namespace detail {
 
-constexpr std::size_t kChunkBytes = 256 * 1024;
 constexpr std::size_t kBlockBytes = 16 * 1024;  // arrays from this size get blocks of their own
 
 namespace {
@@ -438,8 +437,10 @@ void GiveMemory(void* block, std::size_t granted) {
 Region::~Region() {
   while (chunks_ != nullptr) {
     void* next;
+    std::size_t granted;
     std::memcpy(&next, chunks_, sizeof next);
-    GiveMemory(chunks_, kChunkBytes);
+    std::memcpy(&granted, static_cast<char*>(chunks_) + sizeof next, sizeof granted);
+    GiveMemory(chunks_, granted);
     chunks_ = next;
   }
   for (const auto& [block, granted] : blocks_) GiveMemory(block, granted);
@@ -461,12 +462,16 @@ void* Region::AllocateBlock(std::size_t bytes) {
 
 void* Region::AllocateSlow(std::size_t bytes) {
   if (bytes >= kBlockBytes) return AllocateBlock(bytes);
+  // Chunks start small, so that a value decoded from a small stream holds
+  // little, and double up to kChunkBytes.
   std::size_t granted;
-  char* chunk = static_cast<char*>(TakeMemory(kChunkBytes, &granted));
+  char* chunk = static_cast<char*>(TakeMemory(std::max(next_chunk_, bytes + 16), &granted));
+  next_chunk_ = std::min(next_chunk_ * 2, kChunkBytes);
   std::memcpy(chunk, &chunks_, sizeof chunks_);
+  std::memcpy(chunk + sizeof chunks_, &granted, sizeof granted);
   chunks_ = chunk;
   cursor_ = chunk + 16;
-  limit_ = chunk + kChunkBytes;
+  limit_ = chunk + granted;
   void* memory = cursor_;
   cursor_ += bytes;
   return memory;

@@ -60,7 +60,8 @@ struct DictObject : ContainerHeader {
   std::uint32_t index_mask;
 };
 
-// The memory of one read: small objects are cut from 256 KiB chunks, arrays
+// The memory of one read: small objects are cut from chunks of 16 KiB that
+// grow to 256 KiB, arrays
 // from 16 KiB on get blocks of their own (so that growing them can give the
 // old block back). Everything is freed at once when the last handle from
 // outside the region goes.
@@ -96,8 +97,11 @@ class Region {
   void* AllocateSlow(std::size_t bytes);
   void* AllocateBlock(std::size_t bytes);
 
+  static constexpr std::size_t kChunkBytes = 256 * 1024;
+
   char* cursor_ = nullptr;
   char* limit_ = nullptr;
+  std::size_t next_chunk_ = 16 * 1024;
   void* chunks_ = nullptr;  // singly linked through the first word
   std::unordered_map<void*, std::size_t> blocks_;  // block to its granted size
 };
