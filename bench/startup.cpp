@@ -42,10 +42,9 @@ void BM_StartToMenuDrawn(benchmark::State& state) {
       return;
     }
     state.SetIterationTime(std::chrono::duration<double>(drawn - start).count());
-    display.Close(*window);
+    display.CloseUntilGone("Arvel Vantrel Menu 3.2", 10000);
     int status = 0;
     waitpid(pid, &status, 0);
-    display.WaitUntilGone("Arvel Vantrel Menu 3.2", 5000);
   }
 }
 

@@ -52,14 +52,9 @@ class StartupTest : public ::testing::Test {
     return std::make_unique<testing::ChildProcess>(arguments, all);
   }
 
-  // Waits for the window, closes it with its close box, and returns whether
-  // it was there.
-  bool CloseWindow(const std::string& title) {
-    const auto window = display_.WaitForWindow(title, kWaitMs);
-    if (!window) return false;
-    display_.Close(*window);
-    return true;
-  }
+  // Waits for the window and closes it with its close box; whether it was
+  // there and went.
+  bool CloseWindow(const std::string& title) { return display_.CloseUntilGone(title, kWaitMs); }
 
   testing::TempDir dir_;
   std::string runtime_dir_;
@@ -78,7 +73,7 @@ TEST_F(StartupTest, ClosingTheMenuEndsWithCodeZeroAndGivesTheGuardUp) {
   EXPECT_EQ(frame.y, 0);
   // While the menu is up, the utility holds the guard.
   EXPECT_EQ(platform::InstanceGuard(kGuardName).result(), platform::GuardResult::kAlreadyExists);
-  display_.Close(*menu);
+  EXPECT_TRUE(CloseWindow(kMenuTitle));
   EXPECT_EQ(utility->Wait(), kExitNormal);
   EXPECT_EQ(platform::InstanceGuard(kGuardName).result(), platform::GuardResult::kCreated);
 }

@@ -15,6 +15,11 @@ namespace {
 
 Display* D(void* display) { return static_cast<Display*>(display); }
 
+// Windows of other processes come and go while they are looked at; a
+// request about one that has just gone fails with BadWindow, which must not
+// end the test (Xlib's default handler exits the process).
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
+
 std::optional<std::string> TitleOf(Display* display, Window window) {
   char* name = nullptr;
   if (XFetchName(display, window, &name) == 0 || name == nullptr) return std::nullopt;
@@ -54,7 +59,14 @@ std::optional<Window> FindViewable(Display* display, const std::string& title) {
 }  // namespace
 
 X11Display::X11Display() : display_(XOpenDisplay(nullptr)) {
+  // Xvfb drops a new connection now and then when another client has just
+  // hung up before its setup finished; a second try gets through.
+  for (int attempt = 0; display_ == nullptr && attempt < 20; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    display_ = XOpenDisplay(nullptr);
+  }
   if (display_ == nullptr) throw std::runtime_error("no X display");
+  XSetErrorHandler(IgnoreError);
 }
 
 X11Display::~X11Display() { XCloseDisplay(D(display_)); }
@@ -94,6 +106,19 @@ void X11Display::Close(unsigned long window) {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(display, window, False, NoEventMask, &event);
   XFlush(display);
+}
+
+bool X11Display::CloseUntilGone(const std::string& title, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  auto window = WaitForWindow(title, timeout_ms);
+  if (!window) return false;
+  while (std::chrono::steady_clock::now() < deadline) {
+    Close(*window);
+    if (WaitUntilGone(title, 500)) return true;
+    window = WaitForWindow(title, 0);
+    if (!window) return true;
+  }
+  return false;
 }
 
 X11Display::Frame X11Display::FrameOf(unsigned long window) {

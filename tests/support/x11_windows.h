@@ -32,6 +32,12 @@ class X11Display {
   // Asks the window to close, as its close box does (WM_DELETE_WINDOW).
   void Close(unsigned long window);
 
+  // Closes the window titled `title` and waits until it is gone, asking
+  // again every half second, as an impatient user would: a request that
+  // arrives in the very moment a window first appears can be missed by the
+  // toolkit. False when no such window appeared or it stayed.
+  bool CloseUntilGone(const std::string& title, int timeout_ms);
+
   // The window's place and size on the screen.
   struct Frame {
     int x = 0, y = 0, width = 0, height = 0;
