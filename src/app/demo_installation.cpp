@@ -16,7 +16,7 @@ namespace {
 
 using formats::StreamValue;
 
-struct ClientSpec {
+struct ClientFiles {
   DemoClient client;
   std::string birth;
   std::string sex;
@@ -31,7 +31,7 @@ std::string FixedGuid(int serial) {
   return text;
 }
 
-std::vector<ClientSpec> Clients() {
+std::vector<ClientFiles> Clients() {
   struct Row {
     const char* folder;
     const char* id;
@@ -58,31 +58,31 @@ std::vector<ClientSpec> Clients() {
       {"training1", "training1", "Training Dummy", "1/1/1970", "U", {{"SMR", "stages.5"}}, true, 0x2},
       {"Template", "Template", "Template Client", "1/1/1970", "U", {{"SMR", "stages.8"}, {"AT", "stages.5"}}, true, 0x4},
   };
-  std::vector<ClientSpec> specs;
+  std::vector<ClientFiles> rows_out;
   int serial = 1;
   for (const Row& row : rows) {
-    ClientSpec spec;
-    spec.client.folder = row.folder;
-    spec.client.id = row.id;
-    spec.client.full_name = row.name;
-    if (row.has_guid) spec.client.guid_code = clients::xconvert(FixedGuid(serial)).value_or("");
+    ClientFiles files;
+    files.client.folder = row.folder;
+    files.client.id = row.id;
+    files.client.full_name = row.name;
+    if (row.has_guid) files.client.guid_code = clients::xconvert(FixedGuid(serial)).value_or("");
     ++serial;
     for (const char* cls : {"SMR", "AT", "EXP"}) {
       for (const auto& [stage_class, file] : row.stages) {
         if (stage_class == cls) {
-          spec.client.classes.push_back(cls);
+          files.client.classes.push_back(cls);
           break;
         }
       }
     }
-    spec.client.hidden = row.attributes != 0;
-    spec.birth = row.birth;
-    spec.sex = row.sex;
-    spec.stages = row.stages;
-    spec.attributes = row.attributes;
-    specs.push_back(std::move(spec));
+    files.client.hidden = row.attributes != 0;
+    files.birth = row.birth;
+    files.sex = row.sex;
+    files.stages = row.stages;
+    files.attributes = row.attributes;
+    rows_out.push_back(std::move(files));
   }
-  return specs;
+  return rows_out;
 }
 
 // The host writes its text files with CR LF; every file here goes through
@@ -157,15 +157,15 @@ std::string PresetsText(const std::string& pclass, const std::string& layout) {
   return text;
 }
 
-std::string IdentityText(const ClientSpec& spec) {
+std::string IdentityText(const ClientFiles& files) {
   std::string text = "; Client identity\n[Client]\n";
-  text += "ClientID = " + spec.client.id + "\n";
-  text += "FullName = " + spec.client.full_name + "\n";
-  text += "DateOfBirth = " + spec.birth + "\n";
-  text += "BiologicalSex = " + spec.sex + "\n";
-  if (!spec.client.guid_code.empty()) text += "xguid = " + spec.client.guid_code + "\n";
+  text += "ClientID = " + files.client.id + "\n";
+  text += "FullName = " + files.client.full_name + "\n";
+  text += "DateOfBirth = " + files.birth + "\n";
+  text += "BiologicalSex = " + files.sex + "\n";
+  if (!files.client.guid_code.empty()) text += "xguid = " + files.client.guid_code + "\n";
   text += "\n[Info]\nOriginDate = yyyymmdd\n";
-  if (spec.client.guid_code.empty()) text += "Remark = entered before GUID codes were kept\n";
+  if (files.client.guid_code.empty()) text += "Remark = entered before GUID codes were kept\n";
   return text;
 }
 
@@ -313,7 +313,7 @@ DemoInstallation DescribeDemoInstallation(const std::string& folder) {
   DemoInstallation demo;
   demo.drive_c = Join(folder, "drive_c");
   demo.program_path = "C:\\Arvel";
-  for (ClientSpec& spec : Clients()) demo.clients.push_back(std::move(spec.client));
+  for (ClientFiles& files : Clients()) demo.clients.push_back(std::move(files.client));
   return demo;
 }
 
@@ -378,32 +378,32 @@ DemoInstallation BuildDemoInstallation(const std::string& folder, bool* built) {
   }
 
   int variant = 0;
-  for (const ClientSpec& spec : Clients()) {
-    const std::string client_folder = at("CLIENTS/" + spec.client.folder);
+  for (const ClientFiles& files : Clients()) {
+    const std::string client_folder = at("CLIENTS/" + files.client.folder);
     platform::CreateFolder(client_folder);
-    WriteText(Join(client_folder, "CLIENT."), IdentityText(spec));
-    for (const auto& [pclass, file] : spec.stages) {
+    WriteText(Join(client_folder, "CLIENT."), IdentityText(files));
+    for (const auto& [pclass, file] : files.stages) {
       EnsureFolder(Join(client_folder, pclass));
       const std::string layout = file.substr(file.find('.') + 1);
       WriteText(Join(client_folder, pclass + "/" + file), StagesText(pclass, layout, ++variant));
     }
-    if (spec.stages.empty()) EnsureFolder(Join(client_folder, "SMR"));
-    if (spec.attributes != 0) {
-      platform::SetFileAttributes(client_folder, {.hidden = (spec.attributes & 0x2) != 0,
-                                                  .system = (spec.attributes & 0x4) != 0});
+    if (files.stages.empty()) EnsureFolder(Join(client_folder, "SMR"));
+    if (files.attributes != 0) {
+      platform::SetFileAttributes(client_folder, {.hidden = (files.attributes & 0x2) != 0,
+                                                  .system = (files.attributes & 0x4) != 0});
     }
   }
 
   for (const auto& [id, name] : std::vector<std::pair<std::string, std::string>>{
            {"hwong", "Harriet Wong"}, {"lgarcia", "Luis Garcia"}}) {
-    ClientSpec spec;
-    spec.client.id = id;
-    spec.client.full_name = name;
-    spec.client.guid_code = clients::xconvert(FixedGuid(100 + static_cast<int>(id.size()))).value_or("");
-    spec.birth = "5/5/1980";
-    spec.sex = "U";
+    ClientFiles files;
+    files.client.id = id;
+    files.client.full_name = name;
+    files.client.guid_code = clients::xconvert(FixedGuid(100 + static_cast<int>(id.size()))).value_or("");
+    files.birth = "5/5/1980";
+    files.sex = "U";
     platform::WriteBytesSafely(at("ARCHIVES/" + id + ".zip"),
-                               ArchiveBytes({{id + "/CLIENT.", platform::ToHostText(IdentityText(spec))},
+                               ArchiveBytes({{id + "/CLIENT.", platform::ToHostText(IdentityText(files))},
                                              {id + "/SMR/stages.5", platform::ToHostText(StagesText("SMR", "5", 1))}}));
   }
 
