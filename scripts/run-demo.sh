@@ -8,4 +8,9 @@ scripts/setup.sh
 scripts/build.sh build
 build/tools/vantrel-tool demo-install "$here/demo"
 export VANTREL_DRIVE_C="$here/demo/drive_c"
+if [ -z "${DISPLAY:-}" ]; then
+  echo "There is no X display to show the utility on. Run this command in a desktop session," >&2
+  echo "or under a virtual one: xvfb-run -a scripts/run-demo.sh" >&2
+  exit 1
+fi
 exec build/src/app/vantrel "$@"
