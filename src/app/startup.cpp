@@ -1,7 +1,10 @@
 #include "app/startup.h"
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 #include <optional>
+#include <thread>
 
 #include "platform/instance_guard.h"
 #include "tk/interp.h"
@@ -13,8 +16,28 @@ bool StartedByHost(const std::vector<std::string>& arguments) {
   return std::find(arguments.begin(), arguments.end(), "IN_ARVEL") != arguments.end();
 }
 
+namespace {
+
+// An X server can drop a new connection when another client hangs up at the
+// same moment; a second try a little later gets through. A display that is
+// really missing still fails, after the last try.
+std::unique_ptr<tk::Interp> StartToolkit() {
+  constexpr int kAttempts = 3;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      return std::make_unique<tk::Interp>();
+    } catch (const tk::TclError&) {
+      if (attempt == kAttempts) throw;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+}
+
+}  // namespace
+
 int RunStandalone(const std::vector<std::string>& arguments, const std::vector<MenuActionEntry>& actions) {
-  tk::Interp interp;
+  const std::unique_ptr<tk::Interp> toolkit = StartToolkit();
+  tk::Interp& interp = *toolkit;
   const bool by_host = StartedByHost(arguments);
 
   std::optional<platform::InstanceGuard> guard;

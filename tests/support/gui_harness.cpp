@@ -4,7 +4,9 @@
 #include <tk.h>
 
 #include <cstdio>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "support/process.h"
 
@@ -36,14 +38,22 @@ tk::Interp& GuiInterp() {
   // Made once and never deleted: tearing Tk down during static destruction
   // would race Tcl's own exit handlers.
   static tk::Interp* interp = [] {
-    try {
-      auto* made = new tk::Interp(tk::InterpOptions{.app_name = "vantrel_test"});
-      // Points to pixels as on a 96 dpi screen, on every machine.
-      made->Call({"tk", "scaling", 96.0 / 72.0});
-      return made;
-    } catch (const tk::TclError& error) {
-      std::fprintf(stderr, "cannot start Tk (%s); run GUI tests under xvfb-run\n", error.what());
-      std::exit(1);
+    // Xvfb now and then drops a new connection when another client has just
+    // hung up; a later try gets through.
+    for (int attempt = 1;; ++attempt) {
+      try {
+        auto* made = new tk::Interp(tk::InterpOptions{.app_name = "vantrel_test"});
+        // Points to pixels as on a 96 dpi screen, on every machine.
+        made->Call({"tk", "scaling", 96.0 / 72.0});
+        return made;
+      } catch (const tk::TclError& error) {
+        if (attempt < 5 && std::getenv("DISPLAY") != nullptr) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          continue;
+        }
+        std::fprintf(stderr, "cannot start Tk (%s); run GUI tests under xvfb-run\n", error.what());
+        std::exit(1);
+      }
     }
   }();
   return *interp;
