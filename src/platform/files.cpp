@@ -12,13 +12,7 @@
 #include "platform/win_path.h"
 
 #ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 // windows.h maps these names to its own A/W functions; ours keep their names.
 #undef GetFileAttributes
 #undef SetFileAttributes

@@ -70,6 +70,27 @@ struct MessageDialogOptions {
   bool transient = true;                      // stay above the parent (never a withdrawn one)
 };
 
+namespace detail {
+
+// The message-dialog part of a dialog's options: prompt and selection dialogs
+// carry the same frame fields under the same names, with `label` as the text.
+template <class Options>
+MessageDialogOptions FrameOptions(const Options& options) {
+  MessageDialogOptions frame;
+  frame.title = options.title;
+  frame.text = options.label;
+  frame.buttons = options.buttons;
+  frame.default_button = options.default_button;
+  frame.button_box_side = options.button_box_side;
+  frame.button_style = options.button_style;
+  frame.geometry = options.geometry;
+  frame.after_answer = options.after_answer;
+  frame.transient = options.transient;
+  return frame;
+}
+
+}  // namespace detail
+
 class MessageDialog {
  public:
   // Builds the dialog, withdrawn, as a child of `parent`. Throws

@@ -3,26 +3,9 @@
 #include "tk/entry_validation.h"
 
 namespace vantrel::tk {
-namespace {
-
-MessageDialogOptions BaseOptions(const PromptDialogOptions& options) {
-  MessageDialogOptions base;
-  base.title = options.title;
-  base.text = options.label;
-  base.buttons = options.buttons;
-  base.default_button = options.default_button;
-  base.button_box_side = options.button_box_side;
-  base.button_style = options.button_style;
-  base.geometry = options.geometry;
-  base.after_answer = options.after_answer;
-  base.transient = options.transient;
-  return base;
-}
-
-}  // namespace
 
 PromptDialog::PromptDialog(Window parent, PromptDialogOptions options)
-    : MessageDialog(parent, BaseOptions(options)), entry_(main_area().NewChild("entry")) {
+    : MessageDialog(parent, detail::FrameOptions(options)), entry_(main_area().NewChild("entry")) {
   kind_ = "prompt";
   Interp& in = interp();
   message().Configure({"-padx", 10, "-pady", 5, "-anchor", "w"});

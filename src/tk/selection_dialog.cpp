@@ -6,20 +6,6 @@
 namespace vantrel::tk {
 namespace {
 
-MessageDialogOptions BaseOptions(const SelectionDialogOptions& options) {
-  MessageDialogOptions base;
-  base.title = options.title;
-  base.text = options.label;
-  base.buttons = options.buttons;
-  base.default_button = options.default_button;
-  base.button_box_side = options.button_box_side;
-  base.button_style = options.button_style;
-  base.geometry = options.geometry;
-  base.after_answer = options.after_answer;
-  base.transient = options.transient;
-  return base;
-}
-
 ScrolledListboxOptions ListOptions(const SelectionDialogOptions& options) {
   ScrolledListboxOptions list;
   list.mode = options.mode;
@@ -33,7 +19,7 @@ ScrolledListboxOptions ListOptions(const SelectionDialogOptions& options) {
 }  // namespace
 
 SelectionDialog::SelectionDialog(Window parent, SelectionDialogOptions options)
-    : MessageDialog(parent, BaseOptions(options)),
+    : MessageDialog(parent, detail::FrameOptions(options)),
       list_(main_area(), ListOptions(options)),
       double_click_button_(options.double_click_button) {
   kind_ = "selection";
