@@ -18,9 +18,11 @@
 #undef SetFileAttributes
 #else
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -93,6 +95,8 @@ void FallbackBytes(unsigned char* bytes, size_t count) {
   }
 }
 
+void (*write_pause_hook)() = nullptr;
+
 std::vector<std::string> MatchingSorted(std::vector<std::string> names, std::string_view pattern) {
   std::vector<std::string> kept;
   for (auto& name : names) {
@@ -104,6 +108,12 @@ std::vector<std::string> MatchingSorted(std::vector<std::string> names, std::str
 }
 
 }  // namespace
+
+namespace detail {
+
+void SetWritePauseHook(void (*hook)()) { write_pause_hook = hook; }
+
+}  // namespace detail
 
 std::string ReadText(std::string_view path) { return FromHostText(ReadBytes(path)); }
 
@@ -299,6 +309,7 @@ void WriteBytesSafely(std::string_view path, std::string_view bytes) {
     }
     done += written;
   }
+  if (write_pause_hook != nullptr) write_pause_hook();
   if (!FlushFileBuffers(file.get())) fail("cannot be flushed to disk");
   if (!file.Close()) fail("cannot be written");
   if (!MoveFileExW(temporary.c_str(), Widen(target.str()).c_str(),
@@ -505,22 +516,191 @@ std::optional<uint32_t> ReadDosAttribute(const std::string& host) {
   return ParseDosAttributeValue(std::string_view(value, static_cast<size_t>(size)));
 }
 
-// Removes the temporary file unless the write reached its end.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
-  ~TemporaryFile() {
-    if (!kept_) unlink(path_.c_str());
+// --- Temporary files in flight, for the signal handlers ---------------------
+//
+// A signal handler may only do async-signal-safe work, so the names of the
+// temporary files being written live in a fixed table of slots whose state is
+// a lock-free atomic. A writer fills a slot's name while it is kFilling and
+// arms it; the handler takes only armed slots (armed -> kTakenByHandler), so
+// it never reads a name that a writer is changing, and a writer that finds its
+// slot taken leaves it alone.
+
+enum SlotState : int { kFree, kFilling, kArmed, kTakenByHandler };
+
+struct InFlightSlot {
+  std::atomic<int> state{kFree};
+  char path[PATH_MAX];
+};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free slot state");
+
+constexpr int kTrackedWrites = 32;
+InFlightSlot in_flight[kTrackedWrites];
+
+// Signals whose default action ends the process; their handler removes the
+// temporary files in flight first.
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM};
+
+// Answers the slot that holds `path`, or -1 when every slot is taken (more
+// writes at once than the table holds; that write's temporary file is then
+// not removed by a signal) or the path does not fit.
+int TrackInFlight(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kTrackedWrites; ++i) {
+    int expected = kFree;
+    if (!in_flight[i].state.compare_exchange_strong(expected, kFilling)) continue;
+    std::memcpy(in_flight[i].path, path.c_str(), path.size() + 1);
+    in_flight[i].state.store(kArmed);
+    return i;
   }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  const std::string& path() const { return path_; }
-  void Keep() { kept_ = true; }
+  return -1;
+}
+
+void UntrackInFlight(int slot) {
+  if (slot < 0) return;
+  int expected = kArmed;
+  // A handler that took the slot is ending the process; the slot stays its.
+  in_flight[slot].state.compare_exchange_strong(expected, kFree);
+}
+
+void EndWithoutTemporaryFiles(int signal_number) {
+  for (InFlightSlot& slot : in_flight) {
+    int expected = kArmed;
+    if (slot.state.compare_exchange_strong(expected, kTakenByHandler)) unlink(slot.path);
+  }
+  // End as the signal would have: the default action, raised again; it is
+  // delivered when the handler returns and the signal is unblocked.
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_number, &action, nullptr);
+  raise(signal_number);
+}
+
+// The default action of SIGXFSZ kills the process in the middle of a write
+// that reaches the file-size limit. Caught by a handler that does nothing, the
+// write fails with EFBIG and is reported like any other failure. A handler
+// rather than SIG_IGN, because an ignored signal stays ignored in every
+// program this process starts.
+void IgnoreFileSizeSignal(int) {}
+
+// Installs the handlers where a signal has its default action: a program that
+// ignores a signal or handles it itself keeps its way. Asked on every write
+// (three system calls beside an fsync), so a program that puts a default
+// action back gets the handlers again.
+void InstallWriteSignalHandlers() {
+  const auto install_if_default = [](int signal_number, void (*handler)(int)) {
+    struct sigaction current {};
+    if (sigaction(signal_number, nullptr, &current) != 0) return;
+    if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) return;
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    // A second interrupt waits while the first one cleans up.
+    for (const int blocked : kCleanupSignals) sigaddset(&action.sa_mask, blocked);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal_number, &action, nullptr);
+  };
+  for (const int signal_number : kCleanupSignals) install_if_default(signal_number, EndWithoutTemporaryFiles);
+  install_if_default(SIGXFSZ, IgnoreFileSizeSignal);
+}
+
+// Holds back the cleanup signals for a scope, so that creating a temporary
+// file and recording it (or renaming it and forgetting it) is one step to the
+// handler.
+class CleanupSignalsBlocked {
+ public:
+  CleanupSignalsBlocked() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal_number : kCleanupSignals) sigaddset(&set, signal_number);
+    pthread_sigmask(SIG_BLOCK, &set, &previous_);
+  }
+  ~CleanupSignalsBlocked() {
+    const int saved = errno;
+    pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    errno = saved;
+  }
+  CleanupSignalsBlocked(const CleanupSignalsBlocked&) = delete;
+  CleanupSignalsBlocked& operator=(const CleanupSignalsBlocked&) = delete;
 
  private:
-  std::string path_;
-  bool kept_ = false;
+  sigset_t previous_;
 };
+
+// The temporary file of one safe write: removed unless it was renamed into
+// place, and known to the signal handlers for as long as it exists.
+class TemporaryFile {
+ public:
+  TemporaryFile() = default;
+  ~TemporaryFile() { Discard(); }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  // Creates `path` exclusively, mode 0666 so that the umask decides. False
+  // with errno set when it cannot be created.
+  bool Create(std::string path) {
+    CleanupSignalsBlocked blocked;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
+    if (fd < 0) return false;
+    fd_ = fd;
+    path_ = std::move(path);
+    slot_ = TrackInFlight(path_);
+    return true;
+  }
+
+  int fd() const { return fd_; }
+
+  // Closes the file; false with errno set when the close reports a failure.
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return close(fd) == 0 || errno == EINTR;
+  }
+
+  // Renames the file over `target`; from then on it is no temporary file.
+  bool RenameOver(const std::string& target) {
+    CleanupSignalsBlocked blocked;
+    if (rename(path_.c_str(), target.c_str()) != 0) return false;
+    UntrackInFlight(slot_);
+    path_.clear();
+    return true;
+  }
+
+ private:
+  void Discard() {
+    if (fd_ >= 0) close(fd_);
+    if (path_.empty()) return;
+    CleanupSignalsBlocked blocked;
+    unlink(path_.c_str());
+    UntrackInFlight(slot_);
+  }
+
+  int fd_ = -1;
+  std::string path_;
+  int slot_ = -1;
+};
+
+// Follows `host` through symbolic links to the entry that a write must
+// replace or create, so that a link stays a link even when its target does
+// not exist yet. A loop, or a chain longer than the system follows, fails.
+std::string FollowLinks(std::string_view path, std::string host) {
+  long limit = sysconf(_SC_SYMLOOP_MAX);
+  if (limit <= 0) limit = 40;  // Linux's own limit, which it does not report
+  for (long hops = 0;; ++hops) {
+    struct stat info;
+    if (lstat(host.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return host;
+    if (hops == limit) {
+      Fail(path, "cannot be written: its links form a loop or a chain longer than the system follows", ELOOP);
+    }
+    std::string target(static_cast<size_t>(info.st_size) + 1, '\0');
+    const ssize_t length = readlink(host.c_str(), target.data(), target.size());
+    if (length < 0) Fail(path, "cannot be written: its link cannot be read", errno);
+    // A link that grew since lstat is read again on the next pass.
+    if (static_cast<size_t>(length) == target.size()) continue;
+    target.resize(static_cast<size_t>(length));
+    host = !target.empty() && target.front() == '/' ? target : JoinHost(HostFolderOf(host), target);
+  }
+}
 
 }  // namespace
 
@@ -607,17 +787,12 @@ std::string ReadBytes(std::string_view path) { return ReadUpTo(path, SIZE_MAX); 
 std::string ReadBytesPrefix(std::string_view path, size_t limit) { return ReadUpTo(path, limit); }
 
 void WriteBytesSafely(std::string_view path, std::string_view bytes) {
-  std::string host = ResolveHostPath(path);
-  // A link stays a link: the file it points at gets the new content.
+  InstallWriteSignalHandlers();
+  // A link stays a link: the file it points at gets the new content, and is
+  // created when it does not exist yet.
+  const std::string host = FollowLinks(path, ResolveHostPath(path));
   struct stat existing;
-  bool replacing = lstat(host.c_str(), &existing) == 0;
-  if (replacing && S_ISLNK(existing.st_mode)) {
-    if (char* real = realpath(host.c_str(), nullptr)) {
-      host = real;
-      std::free(real);
-    }
-    replacing = stat(host.c_str(), &existing) == 0;
-  }
+  const bool replacing = stat(host.c_str(), &existing) == 0;
   if (replacing && S_ISDIR(existing.st_mode)) {
     throw FileError(FileErrorKind::kNotAFile, std::string(path), "is a folder, not a file");
   }
@@ -628,30 +803,25 @@ void WriteBytesSafely(std::string_view path, std::string_view bytes) {
   const std::string name = HostNameOf(host);
   if (name.empty()) throw FileError(FileErrorKind::kNotAFile, std::string(path), "names no file");
 
-  // Mode 0666 lets the umask decide, as for any new file.
-  std::optional<TemporaryFile> temporary;
-  UniqueFd fd;
-  for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
-    std::string candidate = JoinHost(folder, TemporaryName(name));
-    const int opened = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0666);
-    if (opened >= 0) {
-      fd.reset(opened);
-      temporary.emplace(std::move(candidate));
-    } else if (errno != EEXIST && errno != EINTR) {
+  TemporaryFile temporary;
+  bool created = false;
+  for (int attempt = 0; attempt < 100 && !created; ++attempt) {
+    created = temporary.Create(JoinHost(folder, TemporaryName(name)));
+    if (!created && errno != EEXIST && errno != EINTR) {
       Fail(path, "cannot be written: no temporary file can be made in its folder", errno);
     }
   }
-  if (!temporary) throw FileError(FileErrorKind::kIo, std::string(path), "no free temporary name in its folder");
+  if (!created) throw FileError(FileErrorKind::kIo, std::string(path), "no free temporary name in its folder");
 
   if (replacing) {
     // Failures leave the umask's bits, which is no reason to refuse the write.
-    (void)!fchmod(fd.get(), existing.st_mode & 0777);
-    (void)!fchown(fd.get(), existing.st_uid, existing.st_gid);
+    (void)!fchmod(temporary.fd(), existing.st_mode & 0777);
+    (void)!fchown(temporary.fd(), existing.st_uid, existing.st_gid);
   }
   size_t done = 0;
   while (done < bytes.size()) {
     const size_t chunk = std::min<size_t>(bytes.size() - done, size_t{1} << 30);
-    const ssize_t written = write(fd.get(), bytes.data() + done, chunk);
+    const ssize_t written = write(temporary.fd(), bytes.data() + done, chunk);
     if (written < 0) {
       if (errno == EINTR) continue;
       Fail(path, "cannot be written", errno);
@@ -659,10 +829,10 @@ void WriteBytesSafely(std::string_view path, std::string_view bytes) {
     if (written == 0) Fail(path, "cannot be written", EIO);
     done += static_cast<size_t>(written);
   }
-  if (fsync(fd.get()) != 0) Fail(path, "cannot be flushed to disk", errno);
-  if (close(fd.release()) != 0 && errno != EINTR) Fail(path, "cannot be written", errno);
-  if (rename(temporary->path().c_str(), host.c_str()) != 0) Fail(path, "cannot be replaced", errno);
-  temporary->Keep();
+  if (write_pause_hook != nullptr) write_pause_hook();
+  if (fsync(temporary.fd()) != 0) Fail(path, "cannot be flushed to disk", errno);
+  if (!temporary.Close()) Fail(path, "cannot be written", errno);
+  if (!temporary.RenameOver(host)) Fail(path, "cannot be replaced", errno);
   FlushFolder(path, folder);
 }
 

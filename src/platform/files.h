@@ -92,9 +92,23 @@ std::string FromHostText(std::string_view bytes);
 // file is removed, the old file is untouched, and FileError is thrown.
 // The temporary file is ".<name>.vtmp-XXXXXX", which none of the host's
 // patterns matches. A new file gets the mode 0666 less the umask; a replaced
-// one keeps its permission bits (and owner, where allowed). When `path` is a
-// symbolic link, the file it points at is replaced and the link stays. A
-// folder or other non-regular file at `path` is refused with kNotAFile.
+// one keeps its permission bits (and owner, where allowed). A folder or other
+// non-regular file at `path` is refused with kNotAFile.
+//
+// Symbolic links: when `path` is a link (or a chain of links), the file at
+// the end of the chain is replaced, or created when it does not exist yet,
+// and the links stay. A loop, or a chain longer than the system follows,
+// throws FileError(kIo) naming `path`.
+//
+// Signals, elsewhere than on Windows. Each call installs, for each of these
+// signals that has its default action at that moment, a handler for the
+// whole process, which stays after the call:
+// - SIGXFSZ (the file-size limit reached) is caught and does nothing, so a
+//   write cut short by the limit throws FileError(kIo) ("File too large")
+//   instead of killing the process.
+// - SIGINT and SIGTERM remove the temporary files of the writes in flight
+//   (up to 32 at once), then end the process as the signal would have.
+// A signal that the program ignores or handles itself is left as it is.
 void WriteBytesSafely(std::string_view path, std::string_view bytes);
 
 // WriteBytesSafely(path, ToHostText(text)).
@@ -132,5 +146,14 @@ FileAttributes GetFileAttributes(std::string_view path);
 // FileError: kNotFound for a missing file, kIo when the file system keeps no
 // extended attributes.
 void SetFileAttributes(std::string_view path, FileAttributes attributes);
+
+namespace detail {
+
+// For tests that interrupt a write: `hook` is called by WriteBytesSafely once
+// the temporary file holds every byte, just before it is flushed to disk.
+// Null (the default) calls nothing. Not for use outside tests.
+void SetWritePauseHook(void (*hook)());
+
+}  // namespace detail
 
 }  // namespace vantrel::platform

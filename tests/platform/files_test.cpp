@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <signal.h>
@@ -368,6 +369,196 @@ TEST_F(FilesTest, WriteFailingPartWayLeavesOldFileAndNoTemporaryFile) {
   EXPECT_EQ(code, 0) << "10: no limit, 11: wrong kind, 12: the failed write was reported as done";
   EXPECT_EQ(dir_.Read("Pool/plan.dat"), old_bytes);
   EXPECT_EQ(Entries(dir_.path() / "Pool"), std::vector<std::string>{"plan.dat"});
+}
+
+// Without touching SIGXFSZ: the write itself must keep the signal from
+// killing the process and report the failure with the system's reason.
+TEST_F(FilesTest, WriteReachingTheFileSizeLimitFailsAsFileTooLarge) {
+  const std::string old_bytes = "old plan\r\n";
+  dir_.Write("Pool/plan.dat", old_bytes);
+  const std::string big(1 << 20, 'x');
+  const int code = ExitCodeOfChild([&] {
+    signal(SIGXFSZ, SIG_DFL);
+    const rlimit limit{64 * 1024, 64 * 1024};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+    try {
+      WriteBytesSafely(R"(C:\pool\PLAN.DAT)", big);
+    } catch (const FileError& error) {
+      if (error.kind() != FileErrorKind::kIo) return 11;
+      return std::string(error.what()).find(std::strerror(EFBIG)) == std::string::npos ? 13 : 0;
+    }
+    return 12;
+  });
+  EXPECT_EQ(code, 0) << "10: no limit, 11: wrong kind, 12: no failure reported, 13: no reason given, "
+                     << 128 + SIGXFSZ << ": killed by SIGXFSZ";
+  EXPECT_EQ(dir_.Read("Pool/plan.dat"), old_bytes);
+  EXPECT_EQ(Entries(dir_.path() / "Pool"), std::vector<std::string>{"plan.dat"});
+}
+
+// --- Interrupted writes ----------------------------------------------------
+
+int pause_report_fd = -1;
+
+// Tells the test that the temporary file is written in full, then waits for
+// the signal that the test sends.
+void ReportAndWait() {
+  const char ready = 'r';
+  (void)!write(pause_report_fd, &ready, 1);
+  for (;;) pause();
+}
+
+struct InterruptCase {
+  const char* name;
+  int signal_number;
+  bool replacing;  // an old file is there and must stay as it was
+  friend void PrintTo(const InterruptCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class InterruptedWriteTest : public FilesTest, public ::testing::WithParamInterface<InterruptCase> {};
+
+TEST_P(InterruptedWriteTest, SignalRemovesTheTemporaryFileAndEndsTheProcessAsTheSignalWould) {
+  const InterruptCase& row = GetParam();
+  const std::string old_bytes = "old presets\r\n";
+  MakeFolder("Pool");
+  if (row.replacing) dir_.Write("Pool/presets.8", old_bytes);
+  const std::string bytes(256 * 1024, 'n');
+
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(report[0]);
+    // The test may run under a shell that ignores interrupts in background jobs.
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    pause_report_fd = report[1];
+    detail::SetWritePauseHook(ReportAndWait);
+    try {
+      WriteBytesSafely(R"(C:\pool\presets.8)", bytes);
+    } catch (...) {
+      _exit(101);
+    }
+    _exit(100);  // the write ended although the hook never returns
+  }
+  close(report[1]);
+  char ready = 0;
+  const ssize_t got = read(report[0], &ready, 1);
+  close(report[0]);
+
+  std::vector<std::string> temporary;
+  for (const std::string& name : Entries(dir_.path() / "Pool")) {
+    if (name.find(".vtmp-") != std::string::npos) temporary.push_back(name);
+  }
+  kill(pid, row.signal_number);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+
+  ASSERT_EQ(got, 1) << "the write never reached the pause";
+  ASSERT_EQ(temporary.size(), 1u);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal_number)
+      << "status " << status << ": the process did not end by the signal";
+  const std::vector<std::string> expected =
+      row.replacing ? std::vector<std::string>{"presets.8"} : std::vector<std::string>{};
+  EXPECT_EQ(Entries(dir_.path() / "Pool"), expected) << "a temporary file was left";
+  if (row.replacing) {
+    EXPECT_EQ(dir_.Read("Pool/presets.8"), old_bytes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedWriteTest,
+                         ::testing::Values(InterruptCase{"InterruptNewFile", SIGINT, false},
+                                           InterruptCase{"InterruptReplacing", SIGINT, true},
+                                           InterruptCase{"TerminateNewFile", SIGTERM, false},
+                                           InterruptCase{"TerminateReplacing", SIGTERM, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A program that ignores an interrupt keeps its way: the write is not cut
+// short and the file is complete.
+TEST_F(FilesTest, IgnoredInterruptLeavesTheWriteToFinish) {
+  MakeFolder("Pool");
+  const std::string bytes(64 * 1024, 'n');
+  const int code = ExitCodeOfChild([&] {
+    signal(SIGINT, SIG_IGN);
+    detail::SetWritePauseHook([] { raise(SIGINT); });
+    WriteBytesSafely(R"(C:\pool\presets.8)", bytes);
+    return 0;
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(dir_.Read("Pool/presets.8"), bytes);
+  EXPECT_EQ(Entries(dir_.path() / "Pool"), std::vector<std::string>{"presets.8"});
+}
+
+// --- Writing through links -------------------------------------------------
+
+struct LinkCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> links;  // link name, target as stored
+  std::string written_file;  // where the bytes must land, below the drive's folder
+  friend void PrintTo(const LinkCase& row, std::ostream* out) { *out << row.name; }
+};
+
+class WriteThroughLinkTest : public FilesTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(WriteThroughLinkTest, LinksStayAndTheFileAtTheEndIsWritten) {
+  const LinkCase& row = GetParam();
+  MakeFolder("Pool");
+  MakeFolder("Elsewhere");
+  for (const auto& [link, target] : row.links) fs::create_symlink(target, dir_.path() / link);
+  WriteBytesSafely(R"(C:\pool\current.8)", "new");
+  EXPECT_EQ(dir_.Read(row.written_file), "new");
+  for (const auto& [link, target] : row.links) {
+    EXPECT_TRUE(fs::is_symlink(dir_.path() / link)) << link << " was replaced";
+    EXPECT_EQ(fs::read_symlink(dir_.path() / link).string(), target);
+  }
+  for (const char* folder : {"Pool", "Elsewhere"}) {
+    for (const std::string& name : Entries(dir_.path() / folder)) {
+      EXPECT_EQ(name.find(".vtmp-"), std::string::npos) << "a temporary file was left in " << folder;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chains, WriteThroughLinkTest,
+    ::testing::Values(
+        LinkCase{"TargetMissingRelative", {{"Pool/current.8", "plan.8"}}, "Pool/plan.8"},
+        LinkCase{"TargetMissingInAnotherFolder", {{"Pool/current.8", "../Elsewhere/plan.8"}}, "Elsewhere/plan.8"},
+        LinkCase{"ChainOfTwoToMissingTarget",
+                 {{"Pool/current.8", "middle.8"}, {"Pool/middle.8", "../Elsewhere/plan.8"}},
+                 "Elsewhere/plan.8"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FilesTest, WriteThroughAbsoluteLinkToMissingTargetCreatesIt) {
+  MakeFolder("Pool");
+  fs::create_symlink(dir_.path() / "plan.8", dir_.path() / "Pool/current.8");
+  WriteBytesSafely(R"(C:\pool\current.8)", "new");
+  EXPECT_EQ(dir_.Read("plan.8"), "new");
+  EXPECT_TRUE(fs::is_symlink(dir_.path() / "Pool/current.8"));
+}
+
+TEST_F(FilesTest, WriteThroughLinkLoopOrOverlongChainIsAnErrorNamingThePath) {
+  MakeFolder("Loop");
+  fs::create_symlink("b", dir_.path() / "Loop/a");
+  fs::create_symlink("a", dir_.path() / "Loop/b");
+  MakeFolder("Chain");
+  long limit = sysconf(_SC_SYMLOOP_MAX);
+  if (limit <= 0) limit = 40;
+  for (long i = 0; i <= limit; ++i) {
+    fs::create_symlink("l" + std::to_string(i + 1), dir_.path() / "Chain" / ("l" + std::to_string(i)));
+  }
+  for (const std::string path : {R"(C:\Loop\a)", R"(C:\Chain\l0)"}) {
+    try {
+      WriteBytesSafely(path, "new");
+      ADD_FAILURE() << path << ": no error";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.kind(), FileErrorKind::kIo) << error.what();
+      EXPECT_EQ(error.path(), path);
+      EXPECT_EQ(std::string(error.what()).rfind(path + ": ", 0), 0u) << error.what();
+    }
+  }
+  EXPECT_EQ(Entries(dir_.path() / "Loop"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(fs::is_symlink(dir_.path() / "Loop/a"));
+  EXPECT_EQ(Entries(dir_.path() / "Chain").size(), static_cast<size_t>(limit + 1));
 }
 
 // --- Folders, renaming, deleting -------------------------------------------
