@@ -1,6 +1,7 @@
 #include <iostream>
 #include <map>
 
+#include "checked_output.h"
 #include "command_registry.h"
 
 namespace vantrel::tool {
@@ -33,26 +34,42 @@ void PrintUsage(std::ostream& out, const std::string& group) {
   }
 }
 
-}  // namespace vantrel::tool
+namespace {
 
-int main(int argc, char** argv) {
-  using namespace vantrel::tool;
-  std::vector<std::string> args(argv + 1, argv + argc);
+int Dispatch(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-    PrintUsage(args.empty() ? std::cerr : std::cout);
+    PrintUsage(args.empty() ? err : out);
     return args.empty() ? kExitUsage : kExitOk;
   }
   auto found = Groups().find(args[0]);
   if (found == Groups().end()) {
-    std::cerr << "vantrel-tool: unknown command '" << args[0] << "'\n";
-    PrintUsage(std::cerr);
+    err << "vantrel-tool: unknown command '" << args[0] << "'\n";
+    PrintUsage(err);
     return kExitUsage;
   }
   args.erase(args.begin());
   try {
-    return found->second.run(args, std::cout, std::cerr);
+    return found->second.run(args, out, err);
   } catch (const std::exception& error) {
-    std::cerr << "vantrel-tool: " << error.what() << '\n';
+    err << "vantrel-tool: " << error.what() << '\n';
     return kExitFailure;
   }
+}
+
+}  // namespace
+
+}  // namespace vantrel::tool
+
+int main(int argc, char** argv) {
+  using namespace vantrel::tool;
+  CheckedOutput output(stdout);
+  std::ostream out(&output);
+  const int code = Dispatch(std::vector<std::string>(argv + 1, argv + argc), out, std::cerr);
+  // Every command's output is checked here, once: output that did not reach
+  // its destination is a failure whatever the command answered.
+  if (const std::optional<std::string> failure = output.Finish()) {
+    std::cerr << "vantrel-tool: cannot write output: " << *failure << '\n';
+    return kExitFailure;
+  }
+  return code;
 }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "command_registry.h"
 #include "formats/object_stream.h"
@@ -18,13 +19,28 @@ namespace {
 constexpr std::size_t kPrintLimitBase = std::size_t{16} << 20;
 constexpr std::size_t kPrintLimitPerInputByte = 16;
 
-// Reads and decodes `file` as exact bytes; on failure writes the reason to
-// `err` and answers nothing.
-std::optional<formats::StreamValue> Decode(const std::string& command, const std::string& file,
+// How the file's bytes reach the decoder.
+enum class Reading {
+  kExact,     // as stored (what the system writes)
+  kTextMode,  // the host's text mode, as it keeps its definition files
+};
+
+// A CR on the line of the opcode that failed: the usual sign of a text-mode
+// file (CR LF line ends) read as exact bytes.
+bool FailedWhereACarriageReturnStands(std::string_view bytes, std::size_t offset) {
+  if (offset >= bytes.size()) return false;
+  const std::size_t line_end = bytes.find('\n', offset);
+  const std::size_t length = line_end == std::string_view::npos ? std::string_view::npos : line_end - offset;
+  return bytes.substr(offset, length).find('\r') != std::string_view::npos;
+}
+
+// Reads and decodes `file`; on failure writes the reason to `err` and answers
+// nothing.
+std::optional<formats::StreamValue> Decode(const std::string& command, const std::string& file, Reading reading,
                                            std::string* bytes_out, std::ostream& err) {
   std::string bytes;
   try {
-    bytes = platform::ReadBytes(file);
+    bytes = reading == Reading::kTextMode ? platform::ReadText(file) : platform::ReadBytes(file);
   } catch (const platform::FileError& error) {
     err << "vantrel-tool stream " << command << ": " << error.what() << '\n';
     return std::nullopt;
@@ -35,13 +51,18 @@ std::optional<formats::StreamValue> Decode(const std::string& command, const std
     return value;
   } catch (const formats::ObjectStreamError& error) {
     err << "vantrel-tool stream " << command << ": " << file << ": " << error.what() << '\n';
+    if (reading == Reading::kExact && FailedWhereACarriageReturnStands(bytes, error.offset())) {
+      err << "vantrel-tool stream " << command
+          << ": a CR stands where the read failed; the file may be in text mode (CR LF line ends):"
+             " try --text-mode\n";
+    }
     return std::nullopt;
   }
 }
 
-int Show(const std::string& file, std::ostream& out, std::ostream& err) {
+int Show(const std::string& file, Reading reading, std::ostream& out, std::ostream& err) {
   std::string bytes;
-  const std::optional<formats::StreamValue> value = Decode("show", file, &bytes, err);
+  const std::optional<formats::StreamValue> value = Decode("show", file, reading, &bytes, err);
   if (!value) return kExitFailure;
   const std::optional<std::string> printed = formats::PrintStreamValueWithin(
       *value, kPrintLimitBase + kPrintLimitPerInputByte * bytes.size());
@@ -51,11 +72,10 @@ int Show(const std::string& file, std::ostream& out, std::ostream& err) {
     return kExitFailure;
   }
   out << *printed << '\n';
-  out.flush();
-  return out ? kExitOk : kExitFailure;
+  return kExitOk;
 }
 
-int Convert(const std::string& form_name, const std::string& in, const std::string& out_file,
+int Convert(const std::string& form_name, const std::string& in, const std::string& out_file, Reading reading,
             std::ostream& err) {
   formats::StreamForm form;
   if (form_name == "text") {
@@ -68,7 +88,7 @@ int Convert(const std::string& form_name, const std::string& in, const std::stri
     PrintUsage(err, "stream");
     return kExitUsage;
   }
-  const std::optional<formats::StreamValue> value = Decode("convert", in, nullptr, err);
+  const std::optional<formats::StreamValue> value = Decode("convert", in, reading, nullptr, err);
   if (!value) return kExitFailure;
   try {
     platform::WriteBytesSafely(out_file, formats::WriteObjectStream(*value, form));
@@ -79,27 +99,46 @@ int Convert(const std::string& form_name, const std::string& in, const std::stri
   return kExitOk;
 }
 
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() == 2 && args[0] == "show") return Show(args[1], out, err);
-  if (args.size() == 5 && args[0] == "convert" && args[1] == "--form") {
-    return Convert(args[2], args[3], args[4], err);
-  }
-  if (args.size() == 4 && args[0] == "convert" && args[1].starts_with("--form=")) {
-    return Convert(args[1].substr(7), args[2], args[3], err);
-  }
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    PrintUsage(out, "stream");
-    return kExitOk;
-  }
-  err << "vantrel-tool stream: expected \"show FILE\" or \"convert --form text|binary IN OUT\"\n";
+int Usage(std::ostream& err) {
+  err << "vantrel-tool stream: expected \"show [--text-mode] FILE\" or "
+         "\"convert [--text-mode] --form text|binary IN OUT\"\n";
   PrintUsage(err, "stream");
   return kExitUsage;
 }
 
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    PrintUsage(out, "stream");
+    return kExitOk;
+  }
+  if (args.empty()) return Usage(err);
+  Reading reading = Reading::kExact;
+  std::optional<std::string> form;
+  std::vector<std::string> files;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (word == "--text-mode") {
+      reading = Reading::kTextMode;
+    } else if (word == "--form" && i + 1 < args.size() && !form) {
+      form = args[++i];
+    } else if (word.starts_with("--form=") && !form) {
+      form = word.substr(7);
+    } else if (word.starts_with("--")) {
+      return Usage(err);
+    } else {
+      files.push_back(word);
+    }
+  }
+  if (args[0] == "show" && !form && files.size() == 1) return Show(files[0], reading, out, err);
+  if (args[0] == "convert" && form && files.size() == 2) return Convert(*form, files[0], files[1], reading, err);
+  return Usage(err);
+}
+
 const Registrar registrar(CommandGroup{
     "stream",
-    "stream show FILE    print the value of an object stream of any form\n"
-    "stream convert --form text|binary IN OUT    decode IN and write it to OUT in the chosen form",
+    "stream show [--text-mode] FILE    print the value of an object stream of any form\n"
+    "stream convert [--text-mode] --form text|binary IN OUT    decode IN and write it to OUT in the chosen form\n"
+    "stream ... --text-mode    read the input as the host reads its definition files (CR LF as LF, up to 0x1A)",
     Run,
 });
 

@@ -95,7 +95,7 @@ std::string FromHostText(std::string_view bytes);
 // one keeps its permission bits (and owner, where allowed). A folder or other
 // non-regular file at `path` is refused with kNotAFile.
 //
-// Symbolic links: when `path` is a link (or a chain of links), the file at
+// Symbolic links, elsewhere than on Windows: when `path` is a link (or a chain of links), the file at
 // the end of the chain is replaced, or created when it does not exist yet,
 // and the links stay. A loop, or a chain longer than the system follows,
 // throws FileError(kIo) naming `path`.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "formats/object_stream.h"
 #include "formats/stream_print.h"
@@ -120,6 +121,77 @@ TEST(StreamTool, HugePrintedFormRefused) {
   EXPECT_NE(result.err.find("too large"), std::string::npos) << result.err;
 }
 
+// --- Definition files in the host's text mode ------------------------------
+
+// The worked example as the host keeps a definition file: CR LF line ends.
+std::string WithCrLf(std::string_view text) {
+  std::string bytes;
+  for (const char c : text) {
+    if (c == '\n') bytes += '\r';
+    bytes += c;
+  }
+  return bytes;
+}
+
+constexpr std::string_view kPlanStream = "(dp1\nS'TITLE'\np2\nS'Demo'\np3\nsS'STAGE'\np4\n(lp5\nS'a'\naS'b'\nas.";
+
+struct TextModeRow {
+  const char* name;
+  std::string file_bytes;
+  bool text_mode;
+  int exit_code;
+  bool hint;  // the failure suggests --text-mode
+  friend void PrintTo(const TextModeRow& row, std::ostream* out) { *out << row.name; }
+};
+
+class StreamToolTextMode : public ::testing::TestWithParam<TextModeRow> {};
+
+TEST_P(StreamToolTextMode, ShowReadsAsAskedAndHintsAtTextMode) {
+  const TextModeRow& row = GetParam();
+  testing::TempDir dir;
+  dir.Write("prefdict.pkl", row.file_bytes);
+  std::vector<std::string> args{"stream", "show"};
+  if (row.text_mode) args.push_back("--text-mode");
+  args.push_back((dir / "prefdict.pkl").string());
+  const testing::ProcessResult result = Tool(args);
+  EXPECT_EQ(result.exit_code, row.exit_code) << result.err;
+  if (row.exit_code == 0) {
+    EXPECT_EQ(result.out, formats::PrintStreamValue(formats::ReadObjectStream(kPlanStream)) + "\n");
+  }
+  EXPECT_EQ(result.err.find("--text-mode") != std::string::npos, row.hint) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StreamToolTextMode,
+    ::testing::Values(
+        TextModeRow{"CrLfReadExactlyFailsWithHint", WithCrLf(kPlanStream), false, 1, true},
+        TextModeRow{"CrLfInTextMode", WithCrLf(kPlanStream), true, 0, false},
+        TextModeRow{"LfInTextMode", std::string(kPlanStream), true, 0, false},
+        TextModeRow{"EndOfFileByteAfterTheEndInTextMode", WithCrLf(kPlanStream) + "\x1A junk", true, 0, false},
+        TextModeRow{"EndOfFileByteBeforeTheEndInTextMode",
+                    WithCrLf(kPlanStream.substr(0, 20)) + "\x1A" + WithCrLf(kPlanStream.substr(20)), true, 1,
+                    false},
+        TextModeRow{"LfFileCutShortGivesNoHint", std::string(kPlanStream.substr(0, 20)), false, 1, false},
+        TextModeRow{"LoneCrInATextModeFileGivesNoHint", "(dp1\r\r\n.", true, 1, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StreamTool, ConvertInTextModeWritesWhatTheHostMeant) {
+  testing::TempDir dir;
+  dir.Write("configdict.pkl", WithCrLf(kPlanStream));
+  const std::string out = (dir / "out.bin").string();
+  const testing::ProcessResult result =
+      Tool({"stream", "convert", "--text-mode", "--form", "binary", (dir / "configdict.pkl").string(), out});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_TRUE(testing::ReadFileBytes(out) ==
+              formats::WriteObjectStream(formats::ReadObjectStream(kPlanStream), formats::StreamForm::kBinary));
+
+  const testing::ProcessResult exact =
+      Tool({"stream", "convert", "--form", "binary", (dir / "configdict.pkl").string(), (dir / "x.bin").string()});
+  EXPECT_EQ(exact.exit_code, 1);
+  EXPECT_NE(exact.err.find("--text-mode"), std::string::npos) << exact.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "x.bin"));
+}
+
 struct UsageRow {
   const char* name;
   std::vector<std::string> args;
@@ -139,7 +211,10 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageRow{"ShowWithoutFile", {"stream", "show"}},
                       UsageRow{"ConvertWithoutForm", {"stream", "convert", "a", "b"}},
                       UsageRow{"ConvertUnknownForm", {"stream", "convert", "--form", "xml", "a", "b"}},
-                      UsageRow{"UnknownSubcommand", {"stream", "dump", "a"}}),
+                      UsageRow{"UnknownSubcommand", {"stream", "dump", "a"}},
+                      UsageRow{"UnknownOption", {"stream", "show", "--exact", "a"}},
+                      UsageRow{"ShowWithForm", {"stream", "show", "--form", "text", "a"}},
+                      UsageRow{"TextModeWithoutFile", {"stream", "show", "--text-mode"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
