@@ -1,7 +1,17 @@
 // Sectioned settings files: reading and writing a large generated file,
 // against a baseline that only splits the same text into lines. Goal:
 // reading costs at most ten times the line split.
+//
+// BM_SettingsLoadConfigLargeFile is the yardstick of `vantrel-tool settings
+// show`: BM_SettingsShowWholeProcess runs the tool on the same generated file
+// with its output sent to /dev/null, and costs at most three times as much.
 
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,5 +96,83 @@ void BM_SettingsWriteOverOldText(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Text().size()));
 }
 BENCHMARK(BM_SettingsWriteOverOldText)->Unit(benchmark::kMicrosecond);
+
+// 10,000 sections of 25 options, CR LF line ends (about 5.5 MB).
+std::string GenerateLargeHostFile() {
+  std::string text;
+  text.reserve(6 << 20);
+  for (int section = 0; section < 10000; ++section) {
+    text += "[Section " + std::to_string(section) + "]\r\n";
+    for (int option = 0; option < 25; ++option) {
+      text += "Option" + std::to_string(option) + "=val " + std::to_string(section * 25 + option);
+      text += (option % 10 == 0) ? " ; note\r\n" : "\r\n";
+    }
+  }
+  return text;
+}
+
+// The generated file on disk, removed when the program ends.
+class LargeSettingsFile {
+ public:
+  LargeSettingsFile()
+      : path_((std::filesystem::temp_directory_path() /
+               ("vantrel-bench-settings-" + std::to_string(getpid()) + ".dat"))
+                  .string()) {
+    vantrel::platform::WriteBytesSafely(path_, GenerateLargeHostFile());
+  }
+  ~LargeSettingsFile() { std::remove(path_.c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+const LargeSettingsFile& LargeFile();
+
+void BM_SettingsLoadConfigLargeFile(benchmark::State& state) {
+  std::size_t entries = 0;
+  for (auto _ : state) {
+    ConfigDict dict = vantrel::formats::LoadConfig(LargeFile().path());
+    entries = dict.size();
+    benchmark::DoNotOptimize(dict);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * GenerateLargeHostFile().size()));
+  state.counters["entries"] = static_cast<double>(entries);
+}
+BENCHMARK(BM_SettingsLoadConfigLargeFile)->Unit(benchmark::kMillisecond);
+
+const LargeSettingsFile& LargeFile() {
+  static const LargeSettingsFile file;
+  return file;
+}
+
+// Start, read, print every entry, exit: what a user of the tool waits for.
+// The counter child_cpu_ms is the tool's own processor time (user and
+// system), which compares with the CPU column of the in-process read when
+// other work on the machine stretches the wall-clock times.
+void BM_SettingsShowWholeProcess(benchmark::State& state) {
+  const std::string& path = LargeFile().path();
+  double child_cpu_ms = 0;
+  for (auto _ : state) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int null_out = open("/dev/null", O_WRONLY);
+      dup2(null_out, 1);
+      execl(VANTREL_TOOL_PATH, VANTREL_TOOL_PATH, "settings", "show", path.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("vantrel-tool settings show failed");
+      break;
+    }
+    const auto milliseconds = [](const timeval& time) { return time.tv_sec * 1e3 + time.tv_usec / 1e3; };
+    child_cpu_ms += milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
+  }
+  state.counters["child_cpu_ms"] = benchmark::Counter(child_cpu_ms, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SettingsShowWholeProcess)->Unit(benchmark::kMillisecond);
 
 }  // namespace

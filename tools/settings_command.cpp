@@ -12,19 +12,19 @@ namespace {
 
 // One "key=value" line per entry in the dictionary's order. Later lines of a
 // continued value follow indented by a tab, as the settings writer puts them.
-// Whole runs of text go out at once; a file of a few megabytes must not cost
-// one stream call per character.
-void PrintEntry(std::ostream& out, const std::string& key, const std::string& value) {
-  out.write(key.data(), static_cast<std::streamsize>(key.size()));
-  out.put('=');
+// Lines are gathered into blocks: a file of a few megabytes must not cost one
+// stream call per character, nor several per entry.
+void PrintEntry(std::string& block, const std::string& key, const std::string& value) {
+  block += key;
+  block += '=';
   std::string_view rest = value;
   for (std::size_t line_end; (line_end = rest.find('\n')) != std::string_view::npos;) {
-    out.write(rest.data(), static_cast<std::streamsize>(line_end));
-    out.write("\n\t", 2);
+    block += rest.substr(0, line_end);
+    block += "\n\t";
     rest.remove_prefix(line_end + 1);
   }
-  out.write(rest.data(), static_cast<std::streamsize>(rest.size()));
-  out.put('\n');
+  block += rest;
+  block += '\n';
 }
 
 int Show(const std::string& file, std::ostream& out, std::ostream& err) {
@@ -35,10 +35,18 @@ int Show(const std::string& file, std::ostream& out, std::ostream& err) {
     err << "vantrel-tool settings show: " << error.what() << '\n';
     return kExitFailure;
   }
+  constexpr std::size_t kBlockSize = std::size_t{1} << 16;
+  std::string block;
+  block.reserve(kBlockSize + 256);
   for (const auto& [key, value] : dict) {
     if (key == "__filename") continue;
-    PrintEntry(out, key, value);
+    PrintEntry(block, key, value);
+    if (block.size() >= kBlockSize) {
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+      block.clear();
+    }
   }
+  out.write(block.data(), static_cast<std::streamsize>(block.size()));
   return kExitOk;
 }
 

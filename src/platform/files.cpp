@@ -46,15 +46,33 @@ std::string ToHostText(std::string_view text) {
   return bytes;
 }
 
-std::string FromHostText(std::string_view bytes) {
+namespace {
+
+// The host's text-mode reading, done in place: the text is never longer than
+// the bytes, and a large file read as text should not be held twice. Runs
+// between CRs are moved whole.
+void ToTextInPlace(std::string& bytes) {
   const size_t end_of_file = bytes.find('\x1A');
-  if (end_of_file != std::string_view::npos) bytes = bytes.substr(0, end_of_file);
-  std::string text;
-  text.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-    text.push_back(bytes[i]);
+  if (end_of_file != std::string::npos) bytes.resize(end_of_file);
+  size_t read = bytes.find('\r');
+  if (read == std::string::npos) return;
+  size_t write = read;
+  while (read < bytes.size()) {
+    if (read + 1 < bytes.size() && bytes[read + 1] == '\n') ++read;  // the CR of a CR LF pair goes
+    size_t next = bytes.find('\r', read + 1);
+    if (next == std::string::npos) next = bytes.size();
+    std::memmove(bytes.data() + write, bytes.data() + read, next - read);
+    write += next - read;
+    read = next;
   }
+  bytes.resize(write);
+}
+
+}  // namespace
+
+std::string FromHostText(std::string_view bytes) {
+  std::string text(bytes);
+  ToTextInPlace(text);
   return text;
 }
 
@@ -115,7 +133,11 @@ void SetWritePauseHook(void (*hook)()) { write_pause_hook = hook; }
 
 }  // namespace detail
 
-std::string ReadText(std::string_view path) { return FromHostText(ReadBytes(path)); }
+std::string ReadText(std::string_view path) {
+  std::string text = ReadBytes(path);
+  ToTextInPlace(text);
+  return text;
+}
 
 void WriteTextSafely(std::string_view path, std::string_view text) {
   WriteBytesSafely(path, ToHostText(text));
