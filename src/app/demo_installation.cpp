@@ -225,10 +225,12 @@ StreamValue PrefDefinitions() {
   display.Set(B("Show grid"), Def("boolean", StreamValue::Int(1), "Draw grid lines behind traces"));
   display.Set(B("Trace style"), Def("enum", B("Line"), "How traces are drawn"));
   display.Set(B("Old palette"), Def("string", B("classic"), "Colour palette of earlier versions"));
+  display.Set(B("Welcome text"), Def("text", B("Welcome!|Press Start to begin."), "Text on the start screen"));
   definitions.Set(B("03Display"),
                   StreamValue::Tuple({B("display.nin"), B("Display"),
                                       Strings({"Background", "Trace colour", "List font", "Title font",
-                                               "Refresh rate", "Smoothing", "Show grid", "Trace style"}),
+                                               "Refresh rate", "Smoothing", "Show grid", "Trace style",
+                                               "Welcome text"}),
                                       display_enums, display, Strings({"Old palette"})}));
   return definitions;
 }
@@ -352,16 +354,19 @@ DemoInstallation BuildDemoInstallation(const std::string& folder, bool* built) {
                        {"DisplayMode", "Screens used for feedback", "Single"},
                        {"Service_password", "Password of the service pages", ""}}));
   // The paths and privacy pages exist; the display page's value file is
-  // left for the first start to create with its defaults.
+  // left for the first start to create with its defaults. One path setting
+  // ends in a backslash, and PrintDir names a folder that does not exist,
+  // so the start shows its invalid-paths message; client lists show first
+  // names only.
   WriteText(at("Preferences/Settings/paths.nin"),
-            ValueFile({{"Client_info", "Folder of the client records", "C:\\Arvel\\CLIENTS"},
+            ValueFile({{"Client_info", "Folder of the client records", "C:\\Arvel\\CLIENTS\\"},
                        {"Client_raw_data", "Folder of the raw session data", "C:\\Arvel\\CLIENTS"},
                        {"Client_archives", "Folder of archived clients", "C:\\Arvel\\ARCHIVES"},
-                       {"PrintDir", "Folder for printed reports", "C:\\Arvel\\Print"},
+                       {"PrintDir", "Folder for printed reports", "C:\\Arvel\\Printouts"},
                        {"ExportDir", "Folder for exported files", "C:\\Arvel\\Export"},
                        {"ResultsDir", "Folder for session results", "C:\\Arvel\\Results"}}));
   WriteText(at("Preferences/Settings/privacy.nin"),
-            ValueFile({{"HipSelect", "How client names are shown in selection lists", "All"},
+            ValueFile({{"HipSelect", "How client names are shown in selection lists", "First name only"},
                        {"HipTitle", "How client names are shown in window titles", "All"}}));
 
   const std::vector<std::pair<std::string, std::vector<std::string>>> class_layouts = {

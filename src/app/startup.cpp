@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "platform/instance_guard.h"
+#include "prefs/env_settings.h"
+#include "prefs/ui/gui_reporter.h"
 #include "tk/interp.h"
 #include "tk/native_dialogs.h"
 
@@ -53,7 +55,11 @@ int RunStandalone(const std::vector<std::string>& arguments, const std::vector<M
     }
   }
 
-  main(interp, std::nullopt, std::nullopt, actions);
+  // The host's settings and folders; their messages hang from the hidden root.
+  prefs::GuiPrefsReporter reporter(interp);
+  common::Edict edict = prefs::ReadSomeEnvSettings(kProgramFolder, reporter);
+  edict.SetFixFont({"Lucida Console", 10});
+  main(interp, std::nullopt, std::move(edict), actions);
   if (guard) guard->Release();
   return kExitNormal;
 }

@@ -25,6 +25,9 @@ class StartupTest : public ::testing::Test {
     runtime_dir_ = (dir_ / "runtime").string();
     dir_.Write("runtime/.keep", "");
     dir_.Write("drive_c/.keep", "");
+    // A host whose preference definitions hold no pages: the start reads
+    // them without a message and goes straight to the menu.
+    dir_.Write("drive_c/Arvel/BIN/SETTINGS/prefdict.pkl", "(dp1\nS'VERSION'\np2\nI1\ns.");
     previous_runtime_ = getenv("XDG_RUNTIME_DIR") ? getenv("XDG_RUNTIME_DIR") : "";
     // Windows of an earlier test's process may linger for a moment.
     ASSERT_TRUE(display_.WaitUntilGone(kMenuTitle, kWaitMs));

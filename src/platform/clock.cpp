@@ -1,0 +1,32 @@
+#include "platform/clock.h"
+
+#include <ctime>
+#include <utility>
+
+namespace vantrel::platform {
+
+namespace {
+
+std::function<LocalTime()>& Source() {
+  static std::function<LocalTime()> source;
+  return source;
+}
+
+}  // namespace
+
+LocalTime CurrentLocalTime() {
+  if (Source()) return Source()();
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+#ifdef _WIN32
+  if (localtime_s(&parts, &now) != 0) return {};
+#else
+  if (localtime_r(&now, &parts) == nullptr) return {};
+#endif
+  return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
+          parts.tm_min,         parts.tm_sec,     parts.tm_wday};
+}
+
+void SetClockForTesting(std::function<LocalTime()> source) { Source() = std::move(source); }
+
+}  // namespace vantrel::platform

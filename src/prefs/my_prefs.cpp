@@ -1,0 +1,253 @@
+#include "prefs/my_prefs.h"
+
+#include <algorithm>
+
+#include "formats/object_stream.h"
+#include "platform/files.h"
+#include "prefs/prefs_error.h"
+
+namespace vantrel::prefs {
+
+namespace {
+
+using formats::StreamValue;
+
+bool g_ignore_errors = false;
+
+std::string Folder(const std::string& path) {
+  if (path.empty() || path.back() == '\\') return path;
+  return path + "\\";
+}
+
+std::string Data(const StreamValue& value) { return std::string(value.AsStringData()); }
+
+// A page definition, checked and with its tables in the store's form.
+struct Page {
+  std::string key;
+  std::string file;
+  std::vector<std::string> order;
+  StreamValue enums = StreamValue::Dict();
+  StreamValue allowed = StreamValue::Dict();
+  std::vector<std::string> deprecated;
+  StreamValue extra;  // no value unless the definition has 7 elements
+};
+
+[[noreturn]] void Bad(const std::string& key, const std::string& why) {
+  throw PrefsError(PrefsErrorKind::kBadDefinition, "Bad definition of " + key + ": " + why);
+}
+
+std::vector<std::string> Names(const std::string& key, const StreamValue& sequence, const char* field) {
+  std::vector<std::string> names;
+  if (sequence.is_none()) return names;
+  if (!sequence.is_tuple() && !sequence.is_list()) Bad(key, std::string("the ") + field + " is not a sequence");
+  for (const StreamValue& name : sequence.items()) {
+    if (!name.is_string()) Bad(key, std::string("the ") + field + " holds a name that is not text");
+    names.push_back(Data(name));
+  }
+  return names;
+}
+
+StreamValue Table(const std::string& key, const StreamValue& dict, const char* field) {
+  if (dict.is_none()) return StreamValue::Dict();
+  if (!dict.is_dict()) Bad(key, std::string("the ") + field + " are not a dictionary");
+  return dict;
+}
+
+Page ParsePage(const std::string& key, const StreamValue& definition) {
+  if (!definition.is_tuple() && !definition.is_list()) Bad(key, "not a tuple");
+  const size_t length = definition.size();
+  if (length < 5 || length > 7) Bad(key, "a page definition has 5 to 7 elements, not " + std::to_string(length));
+  if (!definition[0].is_string()) Bad(key, "the value file name is not text");
+  Page page;
+  page.key = key;
+  page.file = Data(definition[0]);
+  page.order = Names(key, definition[2], "order");
+  page.enums = Table(key, definition[3], "enumerations");
+  page.allowed = Table(key, definition[4], "allowed values");
+  if (length >= 6) page.deprecated = Names(key, definition[5], "deprecated names");
+  if (length == 7) page.extra = Table(key, definition[6], "extra items");
+  return page;
+}
+
+// Limitations make the named values of this page read-only.
+void ApplyLimitations(Page& page, const Limitations& limitations) {
+  if (page.key.size() < 2) return;
+  const auto found = limitations.find(page.key.substr(2));
+  if (found == limitations.end()) return;
+  for (const std::string& name : found->second) {
+    const StreamValue* definition = page.allowed.Find(name);
+    if (definition == nullptr) continue;
+    if ((!definition->is_tuple() && !definition->is_list()) || definition->size() < 3) Bad(name, "not (type, default, comment)");
+    const StreamValue fixed = StreamValue::Tuple({(*definition)[0], (*definition)[1], (*definition)[2], StreamValue::Int(1)});
+    page.allowed.Set(StreamValue::Bytes(name), fixed);
+  }
+}
+
+void ApplyExtraItems(Page& page) {
+  if (!page.extra.is_dict()) return;
+  for (const formats::StreamEntry& entry : page.extra.entries()) {
+    const StreamValue* items = page.enums.Find(entry.key);
+    if (items == nullptr || (!items->is_tuple() && !items->is_list())) continue;
+    if (!entry.value.is_tuple() && !entry.value.is_list()) continue;
+    std::vector<StreamValue> joined(items->items().begin(), items->items().end());
+    joined.insert(joined.end(), entry.value.items().begin(), entry.value.items().end());
+    page.enums.Set(entry.key, StreamValue::List(std::move(joined)));
+  }
+}
+
+UserPrefsOptions StoreOptions(const Page& page, std::string filename, ValidationCallback callback) {
+  return {.filename = std::move(filename),
+          .withorder = page.order,
+          .withallowedValues = page.allowed,
+          .withenumValues = page.enums,
+          .withdeprecated = page.deprecated,
+          .saywhy = std::move(callback)};
+}
+
+void Merge(StreamValue& merged, std::map<std::string, std::string>& types, const std::string& name,
+           const StreamValue& value, const std::string& type) {
+  merged.Set(StreamValue::Bytes(name), value);
+  types[name] = type;
+}
+
+// The defaults of a page whose store failed.
+void MergeDefaults(const Page& page, StreamValue& merged, std::map<std::string, std::string>& types) {
+  for (const formats::StreamEntry& entry : page.allowed.entries()) {
+    if (!entry.key.is_string() || (!entry.value.is_tuple() && !entry.value.is_list()) || entry.value.size() < 3) continue;
+    Merge(merged, types, Data(entry.key), entry.value[1],
+          entry.value[0].is_string() ? Data(entry.value[0]) : std::string());
+  }
+}
+
+// Carries the old device settings into the device page's value file.
+void MergeOldDevices(const Page& devices, const std::string& value_folder, const std::string& definition_folder,
+                     int mergeold, PrefsReporter& reporter, StreamValue& merged,
+                     std::map<std::string, std::string>& types) {
+  UserPrefs fresh(StoreOptions(devices, value_folder + "devs.nin", SaywhyCallback(reporter)));
+  fresh.storeOnChange = false;
+  if (mergeold == 2) {
+    const UserPrefs previous(StoreOptions(devices, value_folder + "devs.ninx", nullptr));
+    if (previous.Contains("DisplayMode")) fresh.Set("DisplayMode", previous.Get("DisplayMode"));
+  } else {
+    const UserPrefs old(StoreOptions(devices, definition_folder + "devs.nin", SaywhyCallback(reporter)));
+    for (const char* name : {"Game comm", "ProComp", "ProCompProtocol", "Input Source"}) {
+      if (devices.allowed.Find(name) == nullptr) continue;
+      Merge(merged, types, name, old.Get(name), old.TypeOf(name));
+      fresh.Set(name, old.Get(name));
+    }
+  }
+  fresh.store();
+}
+
+}  // namespace
+
+void IgnoreErrors(int ignore) { g_ignore_errors = ignore != 0; }
+bool ErrorsIgnored() { return g_ignore_errors; }
+
+void saywhy(PrefsReporter& reporter, const std::string& text, const std::string& comment,
+            const formats::StreamValue& allowed, const std::string& type) {
+  (void)allowed;
+  (void)type;
+  if (g_ignore_errors) return;
+  reporter.ConfigurationError("Error in configuration\n" + text + " is invalid for " + comment + "\nPlease fix");
+}
+
+ValidationCallback SaywhyCallback(PrefsReporter& reporter) {
+  return [&reporter](const std::string& text, const std::string& comment, const StreamValue& allowed,
+                     const std::string& type) { saywhy(reporter, text, comment, allowed, type); };
+}
+
+std::optional<StreamValue> PrefsDict(const std::string& deffile, PrefsReporter& reporter,
+                                     const PrefsDictOptions& options, PrefsDictDetail* detail) {
+  PrefsDictDetail local;
+  PrefsDictDetail& out = detail != nullptr ? *detail : local;
+  const std::string value_folder = Folder(options.basepath);
+  const std::string definition_folder =
+      options.deffilebase && !options.deffilebase->empty() ? Folder(*options.deffilebase) : value_folder;
+  const std::string path = definition_folder + deffile;
+
+  StreamValue definitions;
+  try {
+    definitions = formats::ReadObjectStreamTextFile(path);
+  } catch (const platform::FileError& error) {
+    out.failure = DefinitionFailure{DefinitionFailureKind::kCannotOpen, path, error.what()};
+    return std::nullopt;
+  } catch (const formats::ObjectStreamError& error) {
+    out.failure = DefinitionFailure{DefinitionFailureKind::kCannotDecode, path, error.what()};
+    return std::nullopt;
+  }
+  if (!definitions.is_dict()) {
+    out.failure = DefinitionFailure{DefinitionFailureKind::kCannotDecode, path,
+                                    "holds a " + std::string(formats::StreamKindName(definitions.kind())) +
+                                        ", not a dictionary of pages"};
+    return std::nullopt;
+  }
+
+  // Pages in ascending order of their keys, so that a name defined twice
+  // always takes the same page's value.
+  std::vector<const formats::StreamEntry*> entries;
+  for (const formats::StreamEntry& entry : definitions.entries()) {
+    if (entry.key.is_string() && entry.key.AsStringData() == "VERSION") continue;
+    entries.push_back(&entry);
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const formats::StreamEntry* a, const formats::StreamEntry* b) {
+    const std::string_view ka = a->key.is_string() ? a->key.AsStringData() : std::string_view();
+    const std::string_view kb = b->key.is_string() ? b->key.AsStringData() : std::string_view();
+    return ka < kb;
+  });
+
+  StreamValue merged = StreamValue::Dict();
+  std::map<std::string, std::string> types;
+  std::optional<Page> device_page;
+  for (const formats::StreamEntry* entry : entries) {
+    const std::string key =
+        entry->key.is_string() ? Data(entry->key) : std::string(formats::StreamKindName(entry->key.kind()));
+    std::optional<Page> page;
+    try {
+      if (!entry->key.is_string()) Bad(key, "the page key is not text");
+      page = ParsePage(key, entry->value);
+      ApplyLimitations(*page, options.limitations);
+      if (options.allowextra) ApplyExtraItems(*page);
+      if (options.mergeold != 0 && page->file == "devs.nin") device_page = page;
+      const UserPrefs store(StoreOptions(*page, value_folder + page->file, SaywhyCallback(reporter)));
+      for (const auto& [name, value] : store.items()) Merge(merged, types, name, value, store.TypeOf(name));
+    } catch (const std::exception& error) {
+      const bool page_error = dynamic_cast<const PrefsError*>(&error) != nullptr ||
+                              dynamic_cast<const platform::FileError*>(&error) != nullptr;
+      if (!out.tolerate_page_errors || !page_error) throw;
+      out.page_problems.push_back({page ? value_folder + page->file : key, error.what()});
+      if (page) MergeDefaults(*page, merged, types);
+    }
+  }
+
+  if (device_page) {
+    try {
+      MergeOldDevices(*device_page, value_folder, definition_folder, options.mergeold, reporter, merged, types);
+    } catch (const std::exception& error) {
+      const bool page_error = dynamic_cast<const PrefsError*>(&error) != nullptr ||
+                              dynamic_cast<const platform::FileError*>(&error) != nullptr;
+      if (!out.tolerate_page_errors || !page_error) throw;
+      out.page_problems.push_back({value_folder + "devs.nin", error.what()});
+    }
+  }
+
+  if (!options.bridgewords) {
+    out.types = std::move(types);
+    return merged;
+  }
+  out.types.clear();
+  for (const auto& [name, type] : types) {
+    std::string bridged = name;
+    std::replace(bridged.begin(), bridged.end(), ' ', '_');
+    out.types[bridged] = type;
+  }
+  return BridgeWords(merged);
+}
+
+std::optional<StreamValue> TransferOld(const std::string& deffile, PrefsReporter& reporter, PrefsDictOptions options,
+                                       PrefsDictDetail* detail) {
+  options.mergeold = 1;
+  return PrefsDict(deffile, reporter, options, detail);
+}
+
+}  // namespace vantrel::prefs

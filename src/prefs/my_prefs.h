@@ -1,0 +1,99 @@
+#pragma once
+// Preference definitions and the merged settings built from them.
+//
+// A definition file (ObjectStream, read in the host's text mode) is a
+// dictionary from page key to page definition, plus an optional "VERSION"
+// entry that is ignored. A page key is a two-character ordering prefix and
+// the page name ("01Paths"). A page definition is a tuple of
+//   (value file name, tab name, order, enumerations, allowed values
+//    [, deprecated names [, extra enumeration items]])
+// with 5, 6 or 7 elements (see user_prefs.h for the tables).
+//
+// PrefsDict builds one UserPrefs per page, in ascending byte order of the
+// page keys, and merges every value of every page into one dictionary; when
+// two pages define the same name, the later page's value is the one kept.
+// Building a store may write value files (pages whose file supplied
+// nothing get a file of defaults).
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/stream_value.h"
+#include "prefs/reporter.h"
+#include "prefs/user_prefs.h"
+
+namespace vantrel::prefs {
+
+// Page name (the key without its two-character prefix) to value names that
+// become read-only.
+using Limitations = std::map<std::string, std::vector<std::string>>;
+
+struct PrefsDictOptions {
+  std::string basepath{};                   // value folder ("" for the current folder)
+  bool bridgewords = true;                  // blanks in the returned names become underscores
+  Limitations limitations{};
+  std::optional<std::string> deffilebase{}; // definition folder; none or "": the value folder
+  int mergeold = 0;                         // 1: carry the old device settings over; 2: the display mode only
+  bool allowextra = false;                  // append each page's extra items to its enumerations
+};
+
+enum class DefinitionFailureKind {
+  kCannotOpen,    // the definition file cannot be opened or read
+  kCannotDecode,  // it is no object stream, or not a dictionary
+};
+
+struct DefinitionFailure {
+  DefinitionFailureKind kind;
+  std::string path;    // the definition file
+  std::string reason;  // the reader's own words
+};
+
+// A page left at its defaults because its store failed.
+struct PageProblem {
+  std::string file;    // the page's value file, or the page key for a bad definition
+  std::string reason;  // the error's text
+};
+
+// Optional inputs and outputs of PrefsDict beyond the merged settings.
+struct PrefsDictDetail {
+  // In: a page whose definition or store fails (a bad definition, a line
+  // without "=", a value file that cannot be written) enters the merged
+  // settings with its definition's defaults (nothing, when the definition
+  // itself is bad) and is listed in `page_problems`, instead of ending the
+  // call with its error.
+  bool tolerate_page_errors = false;
+  // Out: why no value was returned.
+  std::optional<DefinitionFailure> failure{};
+  std::vector<PageProblem> page_problems{};
+  // Out: the type name of every merged value, under its name as returned.
+  std::map<std::string, std::string> types{};
+};
+
+// The merged settings of definition file `deffile` (a name inside the
+// definition folder), or no value when it cannot be opened or decoded.
+// Throws PrefsError or platform::FileError from a store (unless tolerated),
+// and PrefsError(kBadDefinition) for a page definition of the wrong shape.
+std::optional<formats::StreamValue> PrefsDict(const std::string& deffile, PrefsReporter& reporter,
+                                              const PrefsDictOptions& options = {},
+                                              PrefsDictDetail* detail = nullptr);
+
+// PrefsDict with mergeold 1.
+std::optional<formats::StreamValue> TransferOld(const std::string& deffile, PrefsReporter& reporter,
+                                                PrefsDictOptions options = {}, PrefsDictDetail* detail = nullptr);
+
+// Sets the silencing switch: while non-zero, saywhy shows nothing. Off when
+// the program starts.
+void IgnoreErrors(int ignore);
+bool ErrorsIgnored();
+
+// The validation callback of every store: unless silenced, the
+// "Configuration Error" box through `reporter`.
+void saywhy(PrefsReporter& reporter, const std::string& text, const std::string& comment,
+            const formats::StreamValue& allowed, const std::string& type);
+
+// saywhy bound to `reporter`, as a store's callback.
+ValidationCallback SaywhyCallback(PrefsReporter& reporter);
+
+}  // namespace vantrel::prefs
