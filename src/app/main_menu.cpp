@@ -105,7 +105,8 @@ void OnMainWindowClose(tk::Interp& interp, const common::MainWindow& main_window
   if (grabs.empty()) return;
   const std::string box = interp.Call({"winfo", "toplevel", grabs.front()}).String();
   interp.Call({"raise", box});
-  interp.Call({"focus", box});
+  // Back to the widget of the box that had the focus, so its keys still work.
+  interp.Call({"focus", interp.Call({"focus", "-lastfor", box})});
 }
 
 }  // namespace

@@ -364,7 +364,8 @@ TEST_F(MainLoopTest, ClosingTheMainWindowDuringAnActionIsRefused) {
   std::vector<std::optional<std::string>> answers;
   std::vector<MenuActionEntry> actions(
       4, {"Box", [&answers](const common::MainWindow& main, const common::Edict&) {
-            tk::MessageDialog box(main.window, {.title = "Action box", .text = "Go on?", .buttons = {"OK"}});
+            tk::MessageDialog box(main.window,
+                                  {.title = "Action box", .text = "Go on?", .buttons = {"OK"}, .default_button = "OK"});
             answers.push_back(box.Activate());
           }});
   ScriptedResponder responder;
@@ -376,7 +377,8 @@ TEST_F(MainLoopTest, ClosingTheMainWindowDuringAnActionIsRefused) {
     EXPECT_TRUE(interp().Call({"winfo", "exists", main_window}).Bool());
     EXPECT_TRUE(box.toplevel().Exists());
     EXPECT_EQ(interp().Call({"grab", "current"}).String(), box.toplevel().path());
-    box.Press("OK");
+    // The box's keys still work: Return presses its default button.
+    box.PressReturn();
   });
   responder.Then([](DialogDriver& menu) { menu.Press("Done"); });
   main(interp(), std::nullopt, StandaloneEdict("C:\\Arvel"), actions);
