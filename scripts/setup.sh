@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   tcl8.6-dev tk8.6-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-apps fonts-dejavu-core
+  xvfb xauth x11-apps fonts-dejavu-core icewm
 )
 
 missing=()

@@ -65,7 +65,15 @@ common::Edict StandaloneEdict(const std::string& program_folder) {
   return edict;
 }
 
-std::optional<std::string> ShowMenuOnce(const common::MainWindow& main_window) {
+namespace {
+
+// The menu dialog now waiting for its answer, if any: closing the main
+// window ends it.
+struct MenuSession {
+  tk::MessageDialog* menu = nullptr;
+};
+
+std::optional<std::string> RunMenuDialog(const common::MainWindow& main_window, MenuSession& session) {
   tk::MessageDialog dialog(main_window.window, {.title = kMenuTitle,
                                                 .text = "",
                                                 .buttons = {},
@@ -75,7 +83,37 @@ std::optional<std::string> ShowMenuOnce(const common::MainWindow& main_window) {
   dialog.main_area().Configure({"-background", kMenuBackground});
   smart_buttonlist(dialog, MenuEntries());
   tk::PinGeometry(dialog.toplevel(), kMenuGeometry);
+  session.menu = &dialog;
+  struct Clear {
+    MenuSession& session;
+    ~Clear() { session.menu = nullptr; }
+  } clear{session};
   return dialog.Activate();
+}
+
+// Closing the main window while the menu waits ends the menu as "Done" does.
+// While an action runs, its box is in front and holds the grab; the close is
+// refused with the bell and the box is brought forward, as a window that
+// owns a modal box does not close under it.
+void OnMainWindowClose(tk::Interp& interp, const common::MainWindow& main_window, MenuSession& session) {
+  if (session.menu != nullptr) {
+    session.menu->End(std::nullopt);
+    return;
+  }
+  interp.Call({"bell", "-displayof", main_window.window});
+  const std::vector<std::string> grabs = interp.Call({"grab", "current"}).Strings();
+  if (grabs.empty()) return;
+  const std::string box = interp.Call({"winfo", "toplevel", grabs.front()}).String();
+  interp.Call({"raise", box});
+  // Back to the widget of the box that had the focus, so its keys still work.
+  interp.Call({"focus", interp.Call({"focus", "-lastfor", box})});
+}
+
+}  // namespace
+
+std::optional<std::string> ShowMenuOnce(const common::MainWindow& main_window) {
+  MenuSession session;
+  return RunMenuDialog(main_window, session);
 }
 
 void main(tk::Interp& interp, std::optional<tk::Window> root, std::optional<common::Edict> edict,
@@ -85,9 +123,16 @@ void main(tk::Interp& interp, std::optional<tk::Window> root, std::optional<comm
   clients::fixup_lookups(edict->TextOr("PROGRAMPATH", kProgramFolder) + "\\BIN\\Protocol\\seqdb.dat");
   clients::SetEdict(*edict);
   const common::MainWindow main_window = common::CreateMainWindow(interp);
+  MenuSession session;
+  const tk::CommandHandle on_close =
+      interp.CreateCommand(interp.UniqueCommandName("main_window_close"),
+                           [&](const tk::CommandArgs&) { OnMainWindowClose(interp, main_window, session); });
+  interp.Call({"wm", "protocol", main_window.window, "WM_DELETE_WINDOW", tk::List{on_close.name()}});
 
-  while (true) {
-    const std::optional<int> choice = DispatchAnswer(ShowMenuOnce(main_window));
+  // The main window only goes away here, unless a host destroys it; the
+  // menu cannot stand without its parent.
+  while (main_window.window.Exists()) {
+    const std::optional<int> choice = DispatchAnswer(RunMenuDialog(main_window, session));
     if (!choice || static_cast<size_t>(*choice) >= actions.size()) break;
     const MenuActionEntry& action = actions[static_cast<size_t>(*choice)];
     try {

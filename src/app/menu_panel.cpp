@@ -63,7 +63,11 @@ std::shared_ptr<MenuPanelState> smart_buttonlist(tk::MessageDialog& dialog, cons
     button.Configure({"-command", choose.Word()});
     interp.Call({"bind", button, "<Enter>", show.Script()});
     interp.Call({"bind", button, "<Leave>", clear.Script()});
-    interp.Call({"bind", button, "<ButtonPress>", choose.Script()});
+    // Only the three real buttons choose: on X11 the mouse wheel arrives as
+    // presses of buttons 4 and 5, and scrolling must not pick an entry.
+    for (const char* press : {"<ButtonPress-1>", "<ButtonPress-2>", "<ButtonPress-3>"}) {
+      interp.Call({"bind", button, press, choose.Script()});
+    }
     for (const common::Command* command : {&choose, &show, &clear}) command->KeepAliveWith(button);
   }
   return state;

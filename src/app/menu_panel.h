@@ -1,8 +1,9 @@
 #pragma once
 // The menu button panel: turns menu entries into a column of buttons in a
 // modal message dialog and shows each entry's help in the dialog's main area
-// while the pointer rests on its button. Pressing a button (any mouse button,
-// on the press) ends the dialog with the entry's position as its answer.
+// while the pointer rests on its button. Pressing a button (mouse button 1, 2
+// or 3, on the press; the wheel does not choose) ends the dialog with the
+// entry's position as its answer.
 
 #include <memory>
 #include <string>
@@ -31,7 +32,7 @@ struct MenuPanelState {
 // Fills `dialog` (a message dialog with an empty button box) with one button
 // per entry, in order: label as given, "Lucida Console" 10, wrap length `bw`,
 // inner vertical space `pady`; hover shows help, leaving clears it, and the
-// button's command or any mouse-button press answers the entry's index in
+// button's command or a press of mouse button 1 to 3 answers the entry's index in
 // decimal ("0", "1", ...). The returned state lives as long as the dialog's
 // window.
 std::shared_ptr<MenuPanelState> smart_buttonlist(tk::MessageDialog& dialog, const std::vector<MenuEntry>& entries,

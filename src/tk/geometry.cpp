@@ -1,48 +1,119 @@
 #include "tk/geometry.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 
 namespace vantrel::tk {
 namespace {
 
+// How long after a correction a window that shows up again where it was
+// taken from counts as held there by the window manager rather than moved
+// again by the user. A manager answers within a round trip; a person does
+// not repeat a move that quickly.
+constexpr auto kInsistWindow = std::chrono::milliseconds(400);
+// At most this many corrections within one kInsistWindow; further ones wait
+// for the next window, so a manager that answers every request with a new
+// configure event cannot keep the program busy.
+constexpr int kMaxCorrectionsPerWindow = 4;
+// How many quick returns to the same place make it the manager's choice.
+constexpr int kRefusalsBeforeAccepting = 2;
+
 struct Pin {
+  using Clock = std::chrono::steady_clock;
+
   Interp* interp = nullptr;
   std::string top;
   std::string wanted;
-  // The geometry that was last put back. Seeing it again means the window
-  // manager kept (or returned) the window there; it is then accepted. It
-  // stays remembered across the granted geometry, since a manager may grant
-  // the request first and move the window back after.
+  // The geometry the window was last taken from, and when.
   std::string corrected_from;
+  Clock::time_point corrected_at{};
+  // A geometry the window manager held the window at against a correction;
+  // it is left alone until the window is seen elsewhere.
+  std::string accepted;
+  int refusals = 0;
+  Clock::time_point burst_start{};
+  int burst_count = 0;
   std::string pending_after;
   CommandHandle on_configure;
   CommandHandle on_idle;
 
-  ~Pin() {
-    if (!pending_after.empty()) {
-      try {
-        interp->Call({"after", "cancel", pending_after});
-      } catch (const TclError&) {
-        // The interpreter is being torn down; nothing is left to cancel.
-      }
+  ~Pin() { CancelPending(); }
+
+  void CancelPending() {
+    if (pending_after.empty()) return;
+    try {
+      interp->Call({"after", "cancel", pending_after});
+    } catch (const TclError&) {
+      // The interpreter is being torn down; nothing is left to cancel.
     }
+    pending_after.clear();
+  }
+
+  // A maximised or full-screen window must be given back its normal state
+  // before a geometry means anything to the window manager.
+  bool Enlarged() {
+    return interp->Call({"wm", "attributes", top, "-zoomed"}).Bool() ||
+           interp->Call({"wm", "attributes", top, "-fullscreen"}).Bool();
   }
 
   void Configured() {
     if (!pending_after.empty()) return;
+    if (!interp->Call({"winfo", "exists", top}).Bool()) return;
     const std::string current = interp->Call({"wm", "geometry", top}).String();
-    if (current == wanted || current == corrected_from) return;
-    pending_after = interp->Call({"after", "idle", on_idle.name()}).String();
+    const bool enlarged = Enlarged();
+    if (!enlarged) {
+      if (current == wanted) {
+        accepted.clear();
+        return;
+      }
+      if (current == accepted) return;
+      if (current == corrected_from && Clock::now() - corrected_at < kInsistWindow) {
+        // Once may be the user repeating the move; twice in a row is the
+        // window manager insisting.
+        if (++refusals >= kRefusalsBeforeAccepting) {
+          accepted = current;
+          return;
+        }
+      } else {
+        refusals = 0;
+      }
+    }
+    accepted.clear();
+    const auto now = Clock::now();
+    if (now - burst_start >= kInsistWindow) {
+      burst_start = now;
+      burst_count = 0;
+    }
+    if (burst_count < kMaxCorrectionsPerWindow) {
+      pending_after = interp->Call({"after", "idle", on_idle.name()}).String();
+    } else {
+      const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(burst_start + kInsistWindow - now);
+      pending_after = interp->Call({"after", std::max<std::int64_t>(1, wait.count()), on_idle.name()}).String();
+    }
   }
 
   void Idle() {
     pending_after.clear();
     if (!interp->Call({"winfo", "exists", top}).Bool()) return;
+    const bool enlarged = Enlarged();
     const std::string current = interp->Call({"wm", "geometry", top}).String();
-    if (current == wanted) return;
+    if (current == wanted && !enlarged) return;
+    const auto now = Clock::now();
+    if (now - burst_start >= kInsistWindow) {
+      burst_start = now;
+      burst_count = 0;
+    }
+    ++burst_count;
     corrected_from = current;
+    corrected_at = now;
+    for (const char* state : {"-fullscreen", "-zoomed"}) {
+      if (enlarged && interp->Call({"wm", "attributes", top, state}).Bool()) {
+        interp->Call({"wm", "attributes", top, state, 0});
+      }
+    }
     interp->Call({"wm", "geometry", top, wanted});
   }
 };
@@ -77,6 +148,8 @@ void PinGeometry(Window top, std::string geometry) {
     if (const auto pin = found->second.lock()) {
       pin->wanted = std::move(geometry);
       pin->corrected_from.clear();
+      pin->accepted.clear();
+      pin->refusals = 0;
       pin->Configured();
       return;
     }

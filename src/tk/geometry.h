@@ -22,12 +22,13 @@ void PlaceCentredOnScreen(Window top);
 
 // Holds `top` at `geometry` from now until the window is destroyed: after
 // any configure event of the window or of anything in it that leaves a
-// different geometry, the geometry is put back from an idle callback. The
-// put-back happens once per change: when the window manager does not grant
-// the geometry, or moves the window back to where it was, that place is
-// accepted, so a manager that refuses a position cannot start an endless
-// loop of configure events. A move or resize to any other geometry is put
-// back again.
+// different geometry, the geometry is put back from an idle callback, every
+// time. A maximised or full-screen window is first given back its normal
+// state. When the window manager returns the window at once to the place it
+// was taken from, twice in a row, that place is accepted until the window
+// is seen elsewhere, so a manager that refuses a position cannot start an endless
+// loop of configure events; corrections are also limited to a few in a
+// fraction of a second.
 // Calling it again for the same window replaces the geometry held.
 void PinGeometry(Window top, std::string geometry);
 

@@ -118,8 +118,12 @@ Window MessageDialog::AddButton(const std::string& label, const ButtonStyle& sty
 }
 
 void MessageDialog::GridButtons() {
-  // Buttons sit in cells of one uniform group (as wide as the widest) with
-  // spacer cells between and around them that share the free length.
+  // Buttons sit in cells with spacer cells between and around them that
+  // share the free length. In a row the button cells form one uniform group,
+  // so every button is as wide as the widest. In a column they share one
+  // grid column, which already makes them as wide as the widest; their rows
+  // keep each button's own height, since a uniform row taller than its
+  // button would add its slack to the gaps beside that button only.
   const bool vertical = VerticalButtons(options_);
   const char* configure = vertical ? "rowconfigure" : "columnconfigure";
   Interp& in = interp();
@@ -127,7 +131,7 @@ void MessageDialog::GridButtons() {
   for (int i = 0; i <= count; ++i) in.Call({"grid", configure, box_, 2 * i, "-weight", 1});
   for (int i = 0; i < count; ++i) {
     const int cell = 2 * i + 1;
-    in.Call({"grid", configure, box_, cell, "-weight", 0, "-uniform", "buttons"});
+    in.Call({"grid", configure, box_, cell, "-weight", 0, "-uniform", vertical ? "" : "buttons"});
     in.Call({"grid", buttons_[static_cast<std::size_t>(i)], "-row", vertical ? cell : 0, "-column",
              vertical ? 0 : cell, "-sticky", vertical ? "ew" : "nsew", "-padx", 3, "-pady", 3});
   }

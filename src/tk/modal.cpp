@@ -1,5 +1,6 @@
 #include "tk/modal.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -15,6 +16,14 @@ ModalResponder& Responder() {
 
 bool Viewable(Window window) {
   return window.Exists() && window.interp().Call({"winfo", "viewable", window}).Bool();
+}
+
+// The grabs now in force, oldest first. They usually end in reverse order;
+// when one ends while a later one still holds the grab, it leaves the grab
+// alone and hands what it would have given back to the one above it.
+std::vector<ScopedGrab*>& GrabStack() {
+  static std::vector<ScopedGrab*> stack;
+  return stack;
 }
 
 }  // namespace
@@ -51,6 +60,7 @@ void ShowNow(Window top, int timeout_ms) {
 }
 
 ScopedGrab::ScopedGrab(Window top) : top_(top) {
+  GrabStack().push_back(this);
   Interp& interp = top.interp();
   previous_focus_ = interp.Call({"focus"}).String();
   const std::vector<std::string> grabs = interp.Call({"grab", "current"}).Strings();
@@ -73,6 +83,17 @@ ScopedGrab::ScopedGrab(Window top) : top_(top) {
 }
 
 ScopedGrab::~ScopedGrab() {
+  std::vector<ScopedGrab*>& stack = GrabStack();
+  const auto self = std::find(stack.begin(), stack.end(), this);
+  if (self != stack.end() && self + 1 != stack.end()) {
+    ScopedGrab& above = **(self + 1);
+    above.previous_grab_ = previous_grab_;
+    above.previous_global_ = previous_global_;
+    above.previous_focus_ = previous_focus_;
+    stack.erase(self);
+    return;
+  }
+  if (self != stack.end()) stack.erase(self);
   try {
     Interp& interp = top_.interp();
     if (held_ && top_.Exists()) interp.Call({"grab", "release", top_});

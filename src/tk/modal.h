@@ -50,7 +50,8 @@ void ShowNow(Window top, int timeout_ms = 2000);
 // A local grab on `top` for the life of the object. Remembers the grab and
 // the keyboard focus that were in place and gives them back on destruction
 // (when their windows still exist), so grabs of nested dialogs unwind in
-// order. A grab that the display refuses (another application holds a
+// order. One that ends while a later one is still in force leaves the grab
+// with the later one, which then gives back what this one would have. A grab that the display refuses (another application holds a
 // global grab) is left out rather than failing the dialog.
 class ScopedGrab {
  public:

@@ -2,8 +2,12 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <string_view>
+#include <vector>
 
 #include "tk/interp.h"
+#include "tk/modal.h"
 #include "tk/window.h"
 
 namespace vantrel::tk {
@@ -17,6 +21,19 @@ std::map<std::size_t, std::function<void(const FailureReport&)>>& Observers() {
 // A report that fails while the window is being built would otherwise
 // report itself again.
 bool g_reporting = false;
+
+// A modal dialog's local grab sends every click elsewhere in the program to
+// nothing, so the report's Close button could not be pressed while a dialog
+// is open. The report takes the grab over for as long as it is shown; the
+// grab goes back when it is closed.
+void TakeGrabFromDialog(Interp& interp, const std::string& top) {
+  const std::vector<std::string> grabs = interp.Call({"grab", "current"}).Strings();
+  if (grabs.empty() || grabs.front() == top) return;
+  if (interp.Call({"grab", "status", grabs.front()}).String() == "global") return;
+  const Window report(interp, top);
+  ShowNow(report);
+  interp.KeepWhileWindowExists(top, std::make_shared<ScopedGrab>(report));
+}
 
 void ShowInWindow(Interp& interp, const FailureReport& report) {
   const std::string top = ReportWindowPath();
@@ -39,14 +56,17 @@ void ShowInWindow(Interp& interp, const FailureReport& report) {
     interp.Call({"wm", "deiconify", top});
   }
   interp.Call({"raise", top});
+  TakeGrabFromDialog(interp, top);
   interp.Call({text, "configure", "-state", "normal"});
   if (interp.Call({text, "count", "-chars", "1.0", "end-1c"}).String() != "0") {
     interp.Call({text, "insert", "end", "\n----\n"});
   }
   interp.Call({text, "insert", "end", report.message + "\n"});
-  if (!report.details.empty() && report.details != report.message) {
-    interp.Call({text, "insert", "end", "\n" + report.details + "\n"});
-  }
+  // Tcl's trace starts with the message itself; show only what it adds.
+  std::string_view details = report.details;
+  if (details.starts_with(report.message)) details.remove_prefix(report.message.size());
+  while (!details.empty() && details.front() == '\n') details.remove_prefix(1);
+  if (!details.empty()) interp.Call({text, "insert", "end", "\n" + std::string(details) + "\n"});
   interp.Call({text, "see", "end"});
   // Read-only: the report is for reading and copying, not editing.
   interp.Call({text, "configure", "-state", "disabled"});

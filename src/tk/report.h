@@ -5,7 +5,10 @@
 // exception in a command, a Tcl error in a binding) reaches Tk's
 // background-error handler, which the Interp routes here. The report window
 // shows it and the program goes on: the window is an ordinary top-level
-// window, not modal, and later failures are appended to it.
+// window, not modal, and later failures are appended to it. While a modal
+// dialog holds the input grab, the report window takes the grab over (its
+// Close button could not be pressed otherwise) and gives it back to that
+// dialog when it is closed.
 
 #include <functional>
 #include <string>

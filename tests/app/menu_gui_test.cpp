@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -146,17 +148,90 @@ TEST_F(MenuTest, ClosingTheMenuGivesNoAnswer) {
   EXPECT_EQ(ShowMenuOnce(Main()), std::nullopt);
 }
 
-TEST_F(MenuTest, MovedOrResizedMenuSnapsBack) {
+TEST_F(MenuTest, MovedOrResizedMenuSnapsBackEveryTime) {
   ScriptedResponder responder;
   responder.Then([&](DialogDriver& menu) {
-    tk::SetGeometry(menu.toplevel(), "640x480+120+90");
-    interp().Update();
-    interp().Update();
-    EXPECT_EQ(tk::Geometry(menu.toplevel()), "800x600+0+0");
+    // The same move twice: the second must be put back like the first.
+    for (const char* elsewhere : {"640x480+120+90", "640x480+120+90", "800x600+30+0", "900x700+0+0"}) {
+      tk::SetGeometry(menu.toplevel(), elsewhere);
+      EXPECT_TRUE(testing::PollUntil([&] { return tk::Geometry(menu.toplevel()) == kMenuGeometry; }))
+          << elsewhere << " stayed at " << tk::Geometry(menu.toplevel());
+    }
     menu.Close();
   });
   ShowMenuOnce(Main());
 }
+
+// The free height of the button column goes to the gaps in equal shares,
+// whatever the heights of the buttons (the first is a line taller, the
+// fourth has two lines).
+TEST_F(MenuTest, FreeHeightIsSharedEquallyAmongTheGaps) {
+  ScriptedResponder responder;
+  responder.Then([&](DialogDriver& menu) {
+    interp().UpdateIdleTasks();
+    const std::string box = menu.parts().button_box;
+    std::vector<int> gaps;
+    int bottom_of_previous = 0;
+    std::vector<int> heights;
+    for (const auto& [label, path] : menu.parts().buttons) {
+      const int y = static_cast<int>(interp().Call({"winfo", "y", path}).Int());
+      const int height = static_cast<int>(interp().Call({"winfo", "height", path}).Int());
+      gaps.push_back(y - bottom_of_previous);
+      heights.push_back(height);
+      bottom_of_previous = y + height;
+    }
+    gaps.push_back(static_cast<int>(interp().Call({"winfo", "height", box}).Int()) - bottom_of_previous);
+    // Each button keeps the height of its own label.
+    EXPECT_GT(heights[3], heights[4]);
+    EXPECT_GT(heights[0], heights[4]);
+    // Between two buttons lie the 3 pixels of both; at the ends only those of one.
+    const auto [low, high] = std::minmax_element(gaps.begin() + 1, gaps.end() - 1);
+    EXPECT_LE(*high - *low, 1) << ::testing::PrintToString(gaps);
+    EXPECT_NEAR(gaps.front(), *low - 3, 1) << ::testing::PrintToString(gaps);
+    EXPECT_NEAR(gaps.back(), *low - 3, 1) << ::testing::PrintToString(gaps);
+    // Every button is as wide as the widest.
+    for (const auto& [label, path] : menu.parts().buttons) {
+      EXPECT_EQ(interp().Call({"winfo", "width", path}).Int(),
+                interp().Call({"winfo", "width", menu.parts().buttons[0].second}).Int())
+          << label;
+    }
+    menu.Press("Done");
+  });
+  EXPECT_EQ(ShowMenuOnce(Main()), "4");
+}
+
+struct MouseButtonCase {
+  const char* name;
+  int mouse_button;
+  bool chooses;
+};
+
+void PrintTo(const MouseButtonCase& c, std::ostream* os) { *os << c.name; }
+
+class MenuMouseButtonTest : public MenuTest, public ::testing::WithParamInterface<MouseButtonCase> {};
+
+// On X11 the wheel arrives as presses of buttons 4 and 5.
+TEST_P(MenuMouseButtonTest, OnlyTheThreeRealButtonsChoose) {
+  ScriptedResponder responder;
+  responder.Then([&](DialogDriver& menu) {
+    menu.Enter("Done");
+    menu.MouseDown("Done", GetParam().mouse_button);
+    if (!GetParam().chooses) {
+      interp().Update();
+      EXPECT_TRUE(menu.toplevel().Exists());
+      // Help still follows the pointer: no choice was made.
+      EXPECT_EQ(HelpTexts(menu), std::vector<std::string>{"Exit this utility"});
+      menu.Close();
+    }
+  });
+  EXPECT_EQ(ShowMenuOnce(Main()), GetParam().chooses ? std::optional<std::string>("4") : std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, MenuMouseButtonTest,
+                         ::testing::Values(MouseButtonCase{"Left", 1, true}, MouseButtonCase{"Middle", 2, true},
+                                           MouseButtonCase{"Right", 3, true}, MouseButtonCase{"WheelUp", 4, false},
+                                           MouseButtonCase{"WheelDown", 5, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class PanelTest : public MenuTest {
  protected:
@@ -270,6 +345,45 @@ TEST_F(MainLoopTest, EachActionReturnsToTheMenuUntilDone) {
   common::Edict edict = StandaloneEdict("C:\\Arvel");
   main(interp(), std::nullopt, edict, actions);
   EXPECT_EQ(ran, (std::vector<std::string>{"three", "one", "zero", "two"}));
+}
+
+TEST_F(MainLoopTest, ClosingTheMainWindowAtTheMenuEndsItLikeDone) {
+  std::vector<MenuActionEntry> actions(4, {"Never", [](const common::MainWindow&, const common::Edict&) {
+                                             ADD_FAILURE() << "no action was chosen";
+                                           }});
+  ScriptedResponder responder;
+  responder.Then([](DialogDriver&) { testing::SendCloseRequest(testing::FindToplevel("Arvel Vantrel")); });
+  main(interp(), std::nullopt, StandaloneEdict("C:\\Arvel"), actions);
+  EXPECT_EQ(testing::FindToplevel("Arvel Vantrel"), "");
+  EXPECT_EQ(testing::FindToplevel(kMenuTitle), "");
+}
+
+// While an action's box is open the main window stays: the close is refused,
+// the box keeps the grab and still answers, and the menu comes back.
+TEST_F(MainLoopTest, ClosingTheMainWindowDuringAnActionIsRefused) {
+  std::vector<std::optional<std::string>> answers;
+  std::vector<MenuActionEntry> actions(
+      4, {"Box", [&answers](const common::MainWindow& main, const common::Edict&) {
+            tk::MessageDialog box(main.window,
+                                  {.title = "Action box", .text = "Go on?", .buttons = {"OK"}, .default_button = "OK"});
+            answers.push_back(box.Activate());
+          }});
+  ScriptedResponder responder;
+  responder.Then([](DialogDriver& menu) { menu.Press("Install Session Plan "); });
+  responder.Then([&](DialogDriver& box) {
+    const std::string main_window = testing::FindToplevel("Arvel Vantrel");
+    ASSERT_NE(main_window, "");
+    testing::SendCloseRequest(main_window);
+    EXPECT_TRUE(interp().Call({"winfo", "exists", main_window}).Bool());
+    EXPECT_TRUE(box.toplevel().Exists());
+    EXPECT_EQ(interp().Call({"grab", "current"}).String(), box.toplevel().path());
+    // The box's keys still work: Return presses its default button.
+    box.PressReturn();
+  });
+  responder.Then([](DialogDriver& menu) { menu.Press("Done"); });
+  main(interp(), std::nullopt, StandaloneEdict("C:\\Arvel"), actions);
+  EXPECT_EQ(answers, (std::vector<std::optional<std::string>>{"OK"}));
+  EXPECT_EQ(responder.seen(), (std::vector<std::string>{kMenuTitle, "Action box", kMenuTitle}));
 }
 
 TEST_F(MainLoopTest, FailingActionIsReportedUnderItsNameAndTheMenuComesBack) {

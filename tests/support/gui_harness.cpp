@@ -88,6 +88,59 @@ void Screenshot(const std::string& name) {
   if (result.exit_code != 0) std::fprintf(stderr, "screenshot failed: %s\n", result.err.c_str());
 }
 
+std::string FindToplevel(const std::string& title) {
+  for (const std::string& top : Toplevels()) {
+    if (GuiInterp().Call({"wm", "title", top}).String() == title) return top;
+  }
+  return "";
+}
+
+void SendCloseRequest(const std::string& toplevel) {
+  tk::Interp& in = GuiInterp();
+  Tcl_Interp* raw = in.raw();
+  Tk_Window window = Tk_NameToWindow(raw, toplevel.c_str(), Tk_MainWindow(raw));
+  if (!window) {
+    ADD_FAILURE() << "cannot close " << toplevel << ": no such window";
+    return;
+  }
+  // The close request goes to the wrapper window, where a window manager
+  // would send it.
+  const std::string frame = in.Call({"wm", "frame", toplevel}).String();
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = std::strtoul(frame.c_str(), nullptr, 16);
+  event.xclient.message_type = Tk_InternAtom(window, "WM_PROTOCOLS");
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(Tk_InternAtom(window, "WM_DELETE_WINDOW"));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(Tk_Display(window), event.xclient.window, False, NoEventMask, &event);
+  // Once the server has answered, the request is in our own queue.
+  XSync(Tk_Display(window), False);
+  in.Update();
+}
+
+void ClickWidget(const std::string& path) {
+  tk::Interp& in = GuiInterp();
+  in.UpdateIdleTasks();
+  const auto x = in.Call({"winfo", "width", path}).Int() / 2;
+  const auto y = in.Call({"winfo", "height", path}).Int() / 2;
+  for (const char* event : {"<Enter>", "<ButtonPress-1>", "<ButtonRelease-1>"}) {
+    in.Call({"event", "generate", path, event, "-x", x, "-y", y});
+  }
+}
+
+bool PollUntil(const std::function<bool()>& done, int timeout_ms) {
+  tk::Interp& in = GuiInterp();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    while (in.DoOneEvent(tk::EventWait::kDontWait)) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
 // --- Watchdog ---------------------------------------------------------------
 
 Watchdog::Watchdog(int milliseconds) {

@@ -52,6 +52,23 @@ std::vector<std::string> FindDescendants(const std::string& path, const std::str
 // nothing otherwise. For looking at, never for asserting.
 void Screenshot(const std::string& name);
 
+// The top-level window below "." titled `title`, or "" when there is none.
+std::string FindToplevel(const std::string& title);
+
+// Sends the window manager's close request (WM_DELETE_WINDOW) to the
+// top-level window `toplevel`, as its close box does, and handles it before
+// returning.
+void SendCloseRequest(const std::string& toplevel);
+
+// A real click on any widget: pointer enters, button 1 goes down and up over
+// its middle. Tk's grab rules apply as to a user's click.
+void ClickWidget(const std::string& path);
+
+// Processes events until `done` answers true or `timeout_ms` has passed;
+// whether `done` answered true. For conditions that need a round trip
+// through the X server or the window manager.
+bool PollUntil(const std::function<bool()>& done, int timeout_ms = 5000);
+
 // A timer that, unless cancelled first, fails the current test after
 // `milliseconds` and destroys every top-level window below "." (ending any
 // modal wait), then keeps doing so every two seconds.

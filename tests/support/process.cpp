@@ -118,6 +118,12 @@ bool ChildProcess::Ended() {
   return reaped_;
 }
 
+void ChildProcess::Terminate(int timeout_seconds) {
+  if (Ended()) return;
+  kill(pid_, SIGTERM);
+  Wait(timeout_seconds);
+}
+
 int ChildProcess::Wait(int timeout_seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
   while (!Ended()) {

@@ -38,6 +38,9 @@ class ChildProcess {
   int Wait(int timeout_seconds = 60);
   // Whether the child has ended (without waiting).
   bool Ended();
+  // Asks the child to end (SIGTERM) and waits for it, killing it after
+  // `timeout_seconds`.
+  void Terminate(int timeout_seconds = 5);
 
  private:
   int pid_ = -1;

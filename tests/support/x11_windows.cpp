@@ -28,13 +28,15 @@ std::optional<std::string> TitleOf(Display* display, Window window) {
   return title;
 }
 
-// Tk wraps each top-level window in a frame window that is the root's child;
-// the title sits on the wrapper, so search the root's children and theirs.
+// Tk wraps each top-level window in a frame window whose title sits on the
+// wrapper; without a window manager the wrapper is the root's child, with
+// one it sits in the manager's frame a few levels down.
 std::optional<Window> FindViewable(Display* display, const std::string& title) {
-  std::vector<Window> pending{DefaultRootWindow(display)};
+  constexpr int kDepth = 4;
+  std::vector<std::pair<Window, int>> pending{{DefaultRootWindow(display), 0}};
   int depth_guard = 0;
   while (!pending.empty() && depth_guard++ < 10000) {
-    const Window current = pending.back();
+    const auto [current, depth] = pending.back();
     pending.pop_back();
     Window root_return, parent_return;
     Window* children = nullptr;
@@ -49,7 +51,7 @@ std::optional<Window> FindViewable(Display* display, const std::string& title) {
         XFree(children);
         return hit;
       }
-      if (current == DefaultRootWindow(display)) pending.push_back(children[i]);
+      if (depth + 1 < kDepth) pending.push_back({children[i], depth + 1});
     }
     if (children != nullptr) XFree(children);
   }

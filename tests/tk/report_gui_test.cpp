@@ -84,5 +84,64 @@ TEST_F(ReportTest, ReportWindowCanBeClosedAndComesBack) {
   EXPECT_NE(shown.find("second"), std::string::npos);
 }
 
+std::string ReportText(Interp& interp) {
+  return interp.Call({std::string(ReportWindowPath()) + ".text", "get", "1.0", "end"}).String();
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
+TEST_F(ReportTest, MessageIsShownOnceWithTheTraceAfterIt) {
+  std::vector<FailureReport> reports;
+  ScopedFailureObserver observer([&reports](const FailureReport& report) { reports.push_back(report); });
+  CommandHandle fails = interp().CreateCommand(interp().UniqueCommandName("fails"), [](const CommandArgs&) {
+    throw std::runtime_error("Cannot write C:\\Arvel\\Export\\plan.SPX");
+  });
+  interp().Call({"after", "idle", List{fails.name()}});
+  ASSERT_TRUE(testing::PollUntil([&reports] { return !reports.empty(); }));
+  // The trace repeats the message at its start; the window must not.
+  ASSERT_EQ(reports[0].details.rfind(reports[0].message, 0), 0u) << reports[0].details;
+  const std::string shown = ReportText(interp());
+  EXPECT_EQ(Occurrences(shown, "Cannot write C:\\Arvel\\Export\\plan.SPX"), 1u) << shown;
+  EXPECT_EQ(Occurrences(shown, fails.name()), 1u) << shown;
+}
+
+// A failure inside a modal dialog: the report's Close button must work by a
+// real click although the dialog held the grab, and the dialog gets the
+// grab back and still answers.
+TEST_F(ReportTest, CloseButtonWorksWhileADialogHoldsTheGrab) {
+  ScriptedResponder responder;
+  responder.Then([&](DialogDriver& d) {
+    ReportFailure(interp(), {"Cannot read C:\\Arvel\\CLIENTS\\C1\\CLIENT.", ""});
+    const Window report(interp(), ReportWindowPath());
+    ASSERT_TRUE(report.Exists());
+    // The pointer events the grab change sends arrive before the user's click.
+    interp().Update();
+    testing::ClickWidget(std::string(ReportWindowPath()) + ".close");
+    EXPECT_TRUE(testing::PollUntil([&report] { return !report.Exists(); }));
+    EXPECT_EQ(interp().Call({"grab", "current"}).String(), d.toplevel().path());
+    // The dialog's own buttons take clicks again.
+    testing::ClickWidget(d.parts().buttons.front().second);
+  });
+  MessageDialog dialog(MainWindow(), {.title = "Holding the grab", .buttons = {"OK"}});
+  EXPECT_EQ(dialog.Activate(), "OK");
+}
+
+TEST_F(ReportTest, ClosedByTheWindowManagerWhileADialogHoldsTheGrab) {
+  ScriptedResponder responder;
+  responder.Then([&](DialogDriver& d) {
+    ReportFailure(interp(), {"first", ""});
+    testing::SendCloseRequest(ReportWindowPath());
+    EXPECT_FALSE(Window(interp(), ReportWindowPath()).Exists());
+    EXPECT_EQ(interp().Call({"grab", "current"}).String(), d.toplevel().path());
+    d.Press("OK");
+  });
+  MessageDialog dialog(MainWindow(), {.title = "Holding the grab", .buttons = {"OK"}});
+  EXPECT_EQ(dialog.Activate(), "OK");
+}
+
 }  // namespace
 }  // namespace vantrel::tk
