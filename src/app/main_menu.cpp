@@ -2,6 +2,7 @@
 
 #include "clients/layouts.h"
 #include "clients/registry.h"
+#include "platform/win_path.h"
 #include "tk/geometry.h"
 #include "tk/native_dialogs.h"
 #include "transfer/actions.h"
@@ -51,15 +52,16 @@ std::optional<int> DispatchAnswer(const std::optional<std::string>& answer) {
 }
 
 common::Edict StandaloneEdict(const std::string& program_folder) {
+  const platform::WinPath program(program_folder);
   common::Edict edict;
   edict.SetText("PROGRAMPATH", program_folder);
-  edict.SetText("DATAPATH", program_folder + "\\CLIENTS");
-  edict.SetText("RAWPATH", program_folder + "\\CLIENTS");
-  edict.SetText("ARCHIVES", program_folder + "\\ARCHIVES");
-  edict.SetText("EXPORTPATH", program_folder + "\\Export");
-  edict.SetText("PRINTPATH", program_folder + "\\Print");
-  edict.SetText("RESULTSPATH", program_folder + "\\Results");
-  edict.SetText("IDPATH", "A:\\");
+  edict.SetText("DATAPATH", program.Join("CLIENTS").str());
+  edict.SetText("RAWPATH", program.Join("CLIENTS").str());
+  edict.SetText("ARCHIVES", program.Join("ARCHIVES").str());
+  edict.SetText("EXPORTPATH", program.Join("Export").str());
+  edict.SetText("PRINTPATH", program.Join("Print").str());
+  edict.SetText("RESULTSPATH", program.Join("Results").str());
+  edict.SetText("IDPATH", "A:\\");  // a drive root, not a folder below the program
   edict.SetSettings(formats::StreamValue::Dict());
   edict.SetFixFont({"Lucida Console", 10});
   return edict;
@@ -81,8 +83,12 @@ std::optional<std::string> ShowMenuOnce(const common::MainWindow& main_window) {
 void main(tk::Interp& interp, std::optional<tk::Window> root, std::optional<common::Edict> edict,
           const std::vector<MenuActionEntry>& actions) {
   (void)root;  // the main window always hangs from the application's root window
-  if (!edict) edict = StandaloneEdict(kProgramFolder);
-  clients::fixup_lookups(edict->TextOr("PROGRAMPATH", kProgramFolder) + "\\BIN\\Protocol\\seqdb.dat");
+  if (!edict) edict = StandaloneEdict(std::string(common::kDefaultProgramFolder));
+  clients::fixup_lookups(platform::WinPath(edict->TextOr("PROGRAMPATH", common::kDefaultProgramFolder))
+                             .Join("BIN")
+                             .Join("Protocol")
+                             .Join("seqdb.dat")
+                             .str());
   clients::SetEdict(*edict);
   const common::MainWindow main_window = common::CreateMainWindow(interp);
 

@@ -19,6 +19,10 @@
 
 namespace vantrel::common {
 
+// The host's program folder, fixed for a stand-alone start; the defaults of
+// every other folder lie below it.
+inline constexpr std::string_view kDefaultProgramFolder = "C:\\Arvel";
+
 // A font as a (family, size) pair; size in points.
 struct FontSpec {
   std::string family;
