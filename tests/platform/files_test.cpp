@@ -431,15 +431,15 @@ TEST_F(FilesTest, RemoveFolderTreeDeletesEverythingBelowButFollowsNoLink) {
 }
 
 TEST_F(FilesTest, AbsoluteHostPathResolvesAgainstTheCurrentFolder) {
-  MakeFolder("Work/Demo");
+  MakeFolder("Jobs/Demo");
   const fs::path before = fs::current_path();
-  fs::current_path(dir_.path() / "Work");
+  fs::current_path(dir_.path() / "Jobs");
   const std::string relative = AbsoluteHostPath("demo. ");
-  const std::string above = AbsoluteHostPath("../work/./new/");
+  const std::string above = AbsoluteHostPath("../jobs/./new/");
   fs::current_path(before);
-  EXPECT_EQ(relative, Host("Work/Demo"));
-  EXPECT_EQ(above, Host("Work/new"));
-  EXPECT_EQ(AbsoluteHostPath(R"(C:\WORK\demo)"), Host("Work/Demo"));
+  EXPECT_EQ(relative, Host("Jobs/Demo"));
+  EXPECT_EQ(above, Host("Jobs/new"));
+  EXPECT_EQ(AbsoluteHostPath(R"(C:\JOBS\demo)"), Host("Jobs/Demo"));
 }
 
 }  // namespace

@@ -75,8 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NameRow{"TrailingBlank", {}, ".", "@/demo ", "demo/drive_c"},
                       NameRow{"CaseOfAnExistingFolder", {"Demo"}, ".", "@/DEMO", "Demo/drive_c"},
                       NameRow{"CaseOfAnExistingDriveFolder", {"demo/Drive_C"}, ".", "@/demo", "demo/Drive_C"},
-                      NameRow{"Relative", {}, "work", "demo", "work/demo/drive_c"},
-                      NameRow{"RelativeAboveTheCurrentFolder", {}, "work", "../demo", "demo/drive_c"}),
+                      NameRow{"Relative", {}, "jobs", "demo", "jobs/demo/drive_c"},
+                      NameRow{"RelativeAboveTheCurrentFolder", {}, "jobs", "../demo", "demo/drive_c"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A build that fails half-way (here: the file size limit that a full disk
