@@ -1,8 +1,15 @@
-# One static library per source folder. A folder without sources yet becomes an
-# interface library so that the layers above it still configure.
+# One static library per source folder: the folder's *.cpp become
+# vantrel_<name> (alias vantrel::<name>). A folder without sources yet becomes
+# an interface library so that the layers above it still configure.
+# SOURCE_DIR takes the sources from a subfolder instead (the UI half of a
+# feature folder, see vantrel_ui_layer).
 function(vantrel_layer name)
-  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_INCLUDES" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "SOURCE_DIR" "DEPS;PRIVATE_INCLUDES" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARG_SOURCE_DIR)
+    set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SOURCE_DIR})
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(sources)
     add_library(vantrel_${name} STATIC ${sources})
     target_include_directories(vantrel_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
@@ -14,6 +21,15 @@ function(vantrel_layer name)
     target_link_libraries(vantrel_${name} INTERFACE ${ARG_DEPS})
   endif()
   add_library(vantrel::${name} ALIAS vantrel_${name})
+endfunction()
+
+# The dialogs of a feature folder, from its ui/*.cpp: vantrel_<name>_ui
+# (alias vantrel::<name>_ui) on top of the folder's display-free core and Tk.
+# The core never depends on it, so whatever needs no display links the core
+# alone.
+function(vantrel_ui_layer name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  vantrel_layer(${name}_ui SOURCE_DIR ui DEPS vantrel::${name} vantrel::tk ${ARG_DEPS})
 endfunction()
 
 # Every *_test.cpp in the calling folder becomes one test program. Programs

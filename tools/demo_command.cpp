@@ -1,10 +1,12 @@
 // vantrel-tool demo-install DIR: a demo installation of the host under DIR.
 
+#include <exception>
 #include <ostream>
 
-#include "app/demo_installation.h"
 #include "command_registry.h"
+#include "demo/demo_installation.h"
 #include "platform/files.h"
+#include "platform/win_path.h"
 
 namespace vantrel::tool {
 
@@ -17,13 +19,14 @@ int RunDemoInstall(const std::vector<std::string>& args, std::ostream& out, std:
   }
   try {
     bool built = false;
-    const app::DemoInstallation demo = app::BuildDemoInstallation(args[0], &built);
+    const demo::DemoInstallation demo = demo::BuildDemoInstallation(args[0], &built);
     out << (built ? "built " : "kept the existing ") << "demo installation: " << demo.program_path << " is "
-        << demo.drive_c << "/Arvel\n";
-    out << app::DemoDriveSetting(demo) << '\n';
+        << demo.drive_c << "/" << platform::WinPath(demo.program_path).Name() << "\n";
+    out << demo::DemoDriveSetting(demo) << '\n';
     return kExitOk;
-  } catch (const platform::FileError& failure) {
-    err << "vantrel-tool: " << failure.what() << '\n';
+  } catch (const std::exception& failure) {
+    // The build removed what it had made; the reason is all that is left.
+    err << "vantrel-tool: no demo installation built under " << args[0] << ": " << failure.what() << '\n';
     return kExitFailure;
   }
 }

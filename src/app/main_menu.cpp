@@ -2,6 +2,9 @@
 
 #include "clients/layouts.h"
 #include "clients/registry.h"
+#include "platform/win_path.h"
+#include "prefs/env_settings.h"
+#include "prefs/ui/gui_reporter.h"
 #include "tk/geometry.h"
 #include "tk/native_dialogs.h"
 #include "transfer/actions.h"
@@ -50,18 +53,15 @@ std::optional<int> DispatchAnswer(const std::optional<std::string>& answer) {
   return number;
 }
 
+namespace {
+const common::FontSpec kFixFont{"Lucida Console", 10};
+}  // namespace
+
 common::Edict StandaloneEdict(const std::string& program_folder) {
   common::Edict edict;
-  edict.SetText("PROGRAMPATH", program_folder);
-  edict.SetText("DATAPATH", program_folder + "\\CLIENTS");
-  edict.SetText("RAWPATH", program_folder + "\\CLIENTS");
-  edict.SetText("ARCHIVES", program_folder + "\\ARCHIVES");
-  edict.SetText("EXPORTPATH", program_folder + "\\Export");
-  edict.SetText("PRINTPATH", program_folder + "\\Print");
-  edict.SetText("RESULTSPATH", program_folder + "\\Results");
-  edict.SetText("IDPATH", "A:\\");
+  common::SetDefaultFolders(edict, program_folder);
   edict.SetSettings(formats::StreamValue::Dict());
-  edict.SetFixFont({"Lucida Console", 10});
+  edict.SetFixFont(kFixFont);
   return edict;
 }
 
@@ -119,8 +119,18 @@ std::optional<std::string> ShowMenuOnce(const common::MainWindow& main_window) {
 void main(tk::Interp& interp, std::optional<tk::Window> root, std::optional<common::Edict> edict,
           const std::vector<MenuActionEntry>& actions) {
   (void)root;  // the main window always hangs from the application's root window
-  if (!edict) edict = StandaloneEdict(kProgramFolder);
-  clients::fixup_lookups(edict->TextOr("PROGRAMPATH", kProgramFolder) + "\\BIN\\Protocol\\seqdb.dat");
+  if (!edict) {
+    // A stand-alone start: the host's settings and folders, whose messages
+    // hang from the hidden root window.
+    prefs::GuiPrefsReporter reporter(interp);
+    edict = prefs::ReadSomeEnvSettings(std::string(common::kDefaultProgramFolder), reporter);
+    edict->SetFixFont(kFixFont);
+  }
+  clients::fixup_lookups(platform::WinPath(edict->TextOr("PROGRAMPATH", common::kDefaultProgramFolder))
+                             .Join("BIN")
+                             .Join("Protocol")
+                             .Join("seqdb.dat")
+                             .str());
   clients::SetEdict(*edict);
   const common::MainWindow main_window = common::CreateMainWindow(interp);
   MenuSession session;

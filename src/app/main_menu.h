@@ -10,13 +10,11 @@
 
 #include "app/menu_panel.h"
 #include "common/edict.h"
-#include "common/main_window.h"
+#include "common/ui/main_window.h"
 #include "tk/interp.h"
 
 namespace vantrel::app {
 
-// The program folder of a stand-alone start.
-inline constexpr const char* kProgramFolder = "C:\\Arvel";
 // The title of the menu dialog.
 inline constexpr const char* kMenuTitle = "Arvel Vantrel Menu 3.2";
 // Where the menu stands, and its size; it is held there.
@@ -44,12 +42,14 @@ std::vector<MenuActionEntry> DefaultMenuActions();
 // of at most two digits from 0 to 3).
 std::optional<int> DispatchAnswer(const std::optional<std::string>& answer);
 
-// The environment of a stand-alone start: the host's settings and folders
-// under `program_folder` (the defaults, "SETTINGS" and the path overrides),
-// then "FIXFONT" ("Lucida Console", 10).
+// The environment of a stand-alone start: the default folders under
+// `program_folder`, an empty "SETTINGS" and "FIXFONT" ("Lucida Console", 10).
+// It does not read the host's settings yet: no merged settings and no path
+// overrides from them.
 common::Edict StandaloneEdict(const std::string& program_folder);
 
-// Runs the menu: with no `edict`, builds the stand-alone one; loads the layout
+// Runs the menu: with no `edict`, builds the stand-alone one for
+// common::kDefaultProgramFolder; loads the layout
 // catalogue from PROGRAMPATH\BIN\Protocol\seqdb.dat; hands edict to the client
 // registry; makes the main window; then shows the menu until "Done" or a
 // closed menu. `root` is accepted for a host's sake and not otherwise used.

@@ -1,15 +1,11 @@
 #include "app/menu_panel.h"
 
-#include "common/command.h"
+#include "common/ui/command.h"
 #include "tk/font.h"
 
 namespace vantrel::app {
 
 namespace {
-
-// Set while help is rebuilt: the redraws inside a rebuild can deliver
-// further crossing events, which must not start a nested rebuild.
-bool rebuilding = false;
 
 void ClearHelp(MenuPanelState& state) {
   for (const tk::Window& widget : state.shown) widget.Destroy();
@@ -74,11 +70,12 @@ std::shared_ptr<MenuPanelState> smart_buttonlist(tk::MessageDialog& dialog, cons
 }
 
 void enterin(MenuPanelState& state, tk::Window main_area, const MenuEntry* entry) {
-  if (rebuilding) return;
-  rebuilding = true;
+  if (state.rebuilding) return;
+  state.rebuilding = true;
   struct Reset {
-    ~Reset() { rebuilding = false; }
-  } reset;
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{state.rebuilding};
 
   tk::Interp& interp = state.dialog->toplevel().interp();
   ClearHelp(state);

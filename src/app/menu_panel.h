@@ -27,6 +27,10 @@ struct MenuPanelState {
   int bw = 160;        // button width, also the wrap length of the labels
   std::vector<tk::Window> shown;        // help widgets now in the main area
   std::vector<std::string> images;      // images of those widgets
+  // Set while help is rebuilt: the redraws inside a rebuild can deliver
+  // further crossing events, which must not start a nested rebuild. Only this
+  // dialog's own redraws can, so the guard is the dialog's.
+  bool rebuilding = false;
 };
 
 // Fills `dialog` (a message dialog with an empty button box) with one button

@@ -7,8 +7,6 @@
 #include <thread>
 
 #include "platform/instance_guard.h"
-#include "prefs/env_settings.h"
-#include "prefs/ui/gui_reporter.h"
 #include "tk/interp.h"
 #include "tk/native_dialogs.h"
 
@@ -55,11 +53,7 @@ int RunStandalone(const std::vector<std::string>& arguments, const std::vector<M
     }
   }
 
-  // The host's settings and folders; their messages hang from the hidden root.
-  prefs::GuiPrefsReporter reporter(interp);
-  common::Edict edict = prefs::ReadSomeEnvSettings(kProgramFolder, reporter);
-  edict.SetFixFont({"Lucida Console", 10});
-  main(interp, std::nullopt, std::move(edict), actions);
+  main(interp, std::nullopt, std::nullopt, actions);
   if (guard) guard->Release();
   return kExitNormal;
 }

@@ -1,13 +1,16 @@
 #include "clients/registry.h"
 
+#include "platform/win_path.h"
+
 namespace vantrel::clients {
 
 namespace {
 
 common::Edict DefaultEnvironment() {
   common::Edict environment;
-  environment.SetText("DATAPATH", "C:\\Arvel\\Clients");
-  environment.SetText("ARCHIVES", "C:\\Arvel\\Archives");
+  const platform::WinPath program{std::string(common::kDefaultProgramFolder)};
+  environment.SetText("DATAPATH", program.Join("Clients").str());
+  environment.SetText("ARCHIVES", program.Join("Archives").str());
   return environment;
 }
 

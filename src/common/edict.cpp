@@ -1,6 +1,20 @@
 #include "common/edict.h"
 
+#include "platform/win_path.h"
+
 namespace vantrel::common {
+
+void SetDefaultFolders(Edict& edict, const std::string& program_folder) {
+  const platform::WinPath program(program_folder);
+  edict.SetText("PROGRAMPATH", program_folder);
+  edict.SetText("DATAPATH", program.Join("CLIENTS").str());
+  edict.SetText("RAWPATH", program.Join("CLIENTS").str());
+  edict.SetText("ARCHIVES", program.Join("ARCHIVES").str());
+  edict.SetText("EXPORTPATH", program.Join("Export").str());
+  edict.SetText("PRINTPATH", program.Join("Print").str());
+  edict.SetText("RESULTSPATH", program.Join("Results").str());
+  edict.SetText("IDPATH", "A:\\");  // a drive root, not a folder below the program
+}
 
 std::vector<std::string> Edict::Keys() const {
   std::vector<std::string> keys;

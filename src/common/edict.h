@@ -19,6 +19,17 @@
 
 namespace vantrel::common {
 
+// The host's program folder, fixed for a stand-alone start; the defaults of
+// every other folder lie below it.
+inline constexpr std::string_view kDefaultProgramFolder = "C:\\Arvel";
+
+class Edict;
+
+// Sets the default folders of a stand-alone start for `program_folder` (a
+// Windows path without a trailing backslash): PROGRAMPATH, DATAPATH,
+// RAWPATH, ARCHIVES, EXPORTPATH, PRINTPATH, RESULTSPATH and IDPATH.
+void SetDefaultFolders(Edict& edict, const std::string& program_folder);
+
 // A font as a (family, size) pair; size in points.
 struct FontSpec {
   std::string family;

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include "platform/dos_attributes.h"
 #include "platform/drives.h"
@@ -137,6 +139,30 @@ std::string ReadText(std::string_view path) {
   std::string text = ReadBytes(path);
   ToTextInPlace(text);
   return text;
+}
+
+std::string AbsoluteHostPath(std::string_view path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(ResolveHostPath(path), error);
+  if (error) {
+    throw FileError(FileErrorKind::kIo, std::string(path), "has no absolute form (" + error.message() + ")");
+  }
+  std::string text = absolute.lexically_normal().string();
+  // "/srv/demo/" and "/srv/demo" name one folder; messages show the latter.
+  if (text.size() > 1 && (text.back() == '/' || text.back() == '\\') && text[text.size() - 2] != ':') text.pop_back();
+  return text;
+}
+
+void RemoveFolderTree(std::string_view path) {
+  const std::filesystem::path host(ResolveHostPath(path));
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::symlink_status(host, error);
+  if (status.type() == std::filesystem::file_type::not_found) return;
+  if (status.type() != std::filesystem::file_type::directory) {
+    throw FileError(FileErrorKind::kNotAFile, std::string(path), "is not a folder");
+  }
+  std::filesystem::remove_all(host, error);
+  if (error) throw FileError(FileErrorKind::kIo, std::string(path), "cannot be deleted (" + error.message() + ")");
 }
 
 void WriteTextSafely(std::string_view path, std::string_view text) {

@@ -56,6 +56,11 @@ class FileError : public std::runtime_error {
 // Throws FileError(kNoDriveMapping) when the drive has no mapping.
 std::string ResolveHostPath(std::string_view path);
 
+// ResolveHostPath made absolute against the current folder, without "." or
+// ".." components: the folder a message can name to the user. Throws
+// FileError as ResolveHostPath does, and kIo when the current folder is gone.
+std::string AbsoluteHostPath(std::string_view path);
+
 // Tests; none of them throws. "D:" names the drive's root folder; doubled
 // separators collapse.
 bool Exists(std::string_view path);
@@ -126,6 +131,11 @@ void RenamePath(std::string_view from, std::string_view to);
 
 // Deletes a file; a folder is kNotAFile. Throws FileError.
 void RemoveFile(std::string_view path);
+
+// Deletes a folder and everything in it; symbolic links inside are deleted,
+// never followed. A missing folder is no error; a file is kNotAFile. Throws
+// FileError when something cannot be deleted (what was deleted stays deleted).
+void RemoveFolderTree(std::string_view path);
 
 struct FileAttributes {
   bool hidden = false;

@@ -29,14 +29,7 @@ std::string DescribeProblems(const std::optional<DefinitionFailure>& failure, co
 common::Edict ReadSomeEnvSettings(const std::string& program_folder, PrefsReporter& reporter,
                                   EnvSettingsDetail* detail) {
   common::Edict edict;
-  edict.SetText("PROGRAMPATH", program_folder);
-  edict.SetText("DATAPATH", program_folder + "\\CLIENTS");
-  edict.SetText("RAWPATH", program_folder + "\\CLIENTS");
-  edict.SetText("ARCHIVES", program_folder + "\\ARCHIVES");
-  edict.SetText("EXPORTPATH", program_folder + "\\Export");
-  edict.SetText("PRINTPATH", program_folder + "\\Print");
-  edict.SetText("RESULTSPATH", program_folder + "\\Results");
-  edict.SetText("IDPATH", "A:\\");
+  common::SetDefaultFolders(edict, program_folder);
 
   IgnoreErrors(1);
 

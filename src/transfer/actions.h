@@ -4,7 +4,7 @@
 // ends it silently with nothing written.
 
 #include "common/edict.h"
-#include "common/main_window.h"
+#include "common/ui/main_window.h"
 
 namespace vantrel::transfer {
 

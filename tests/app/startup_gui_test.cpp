@@ -118,17 +118,29 @@ TEST_F(StartupTest, StartedByTheHostRunsBesideItAndLeavesItsGuardAlone) {
   EXPECT_EQ(platform::InstanceGuard(kGuardName).result(), platform::GuardResult::kAlreadyExists);
 }
 
-class NearMissArgumentTest : public StartupTest, public ::testing::WithParamInterface<const char*> {};
+struct NearMissRow {
+  const char* name;
+  const char* argument;
+};
+
+// Rows print as their names in test output.
+void PrintTo(const NearMissRow& row, std::ostream* out) { *out << row.name; }
+
+class NearMissArgumentTest : public StartupTest, public ::testing::WithParamInterface<NearMissRow> {};
 
 TEST_P(NearMissArgumentTest, CountsAsAStandAloneStart) {
   platform::InstanceGuard host(kGuardName);
-  auto utility = Start({GetParam()});
+  auto utility = Start({GetParam().argument});
   EXPECT_TRUE(CloseWindow("Error "));
   EXPECT_EQ(utility->Wait(), kExitGuardExists);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, NearMissArgumentTest,
-                         ::testing::Values("in_arvel", "IN_ARVELX", " IN_ARVEL", "IN_ARVEL "));
+                         ::testing::Values(NearMissRow{"LowerCase", "in_arvel"},
+                                           NearMissRow{"LetterAfter", "IN_ARVELX"},
+                                           NearMissRow{"BlankBefore", " IN_ARVEL"},
+                                           NearMissRow{"BlankAfter", "IN_ARVEL "}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StartedByHostTest, ExactWholeArgumentAnywhere) {
   EXPECT_TRUE(StartedByHost({"IN_ARVEL"}));

@@ -43,6 +43,9 @@ struct EncodeCase {
   std::optional<std::string> code;
 };
 
+// Rows print as their names in test output.
+void PrintTo(const EncodeCase& row, std::ostream* out) { *out << row.name; }
+
 class XconvertTest : public ::testing::TestWithParam<EncodeCase> {};
 
 TEST_P(XconvertTest, GivesTheCode) { EXPECT_EQ(xconvert(GetParam().guid), GetParam().code); }
@@ -74,6 +77,9 @@ struct DecodeCase {
   std::string code;
   std::string guid;
 };
+
+// Rows print as their names in test output.
+void PrintTo(const DecodeCase& row, std::ostream* out) { *out << row.name; }
 
 class ConvertxTest : public ::testing::TestWithParam<DecodeCase> {};
 

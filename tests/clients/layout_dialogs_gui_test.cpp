@@ -1,6 +1,6 @@
 // The protocol class and layout questions on real widgets.
 
-#include "clients/layout_dialogs.h"
+#include "clients/ui/layout_dialogs.h"
 
 #include <gtest/gtest.h>
 

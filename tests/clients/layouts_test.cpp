@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "clients/protocols.h"
 #include "support/temp_dir.h"
 
 namespace vantrel::clients {
@@ -118,32 +117,6 @@ TEST_F(LayoutCatalogueTest, UnusableSequenceDatabaseLeavesBuiltInCatalogue) {
   EXPECT_EQ(layout_list().size(), 19u);
   EXPECT_EQ(GetLayoutCode(0), "5");
 }
-
-struct LookupRow {
-  const char* name;
-  std::optional<std::string> (*function)(std::string_view);
-  const char* input;
-  std::optional<std::string> expected;
-};
-
-class ProtocolLookupTest : public ::testing::TestWithParam<LookupRow> {};
-
-TEST_P(ProtocolLookupTest, Answers) {
-  const LookupRow& row = GetParam();
-  EXPECT_EQ(row.function(row.input), row.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Rows, ProtocolLookupTest,
-    ::testing::Values(LookupRow{"CodeOfAlphaTheta", ProtocolCode, "Alpha-Theta", "AT"},
-                      LookupRow{"CodeIsCaseSensitive", ProtocolCode, "alpha-theta", std::nullopt},
-                      LookupRow{"CodeOfAll", ProtocolCode, "_ALL_", "SMR,AT,EXP"},
-                      LookupRow{"CodeOfCode", ProtocolCode, "SMR", std::nullopt},
-                      LookupRow{"NameOfExp", ProtocolName, "EXP", "Experimental"},
-                      LookupRow{"NameOfAll", ProtocolName, "_ALL_", "BetaSMR,Alpha-Theta,Experimental"},
-                      LookupRow{"NameIsCaseSensitive", ProtocolName, "smr", std::nullopt},
-                      LookupRow{"NameOfEmpty", ProtocolName, "", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vantrel::clients

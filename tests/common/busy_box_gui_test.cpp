@@ -1,6 +1,6 @@
 // The busy notice: its window, text, font, padding, status line and grab.
 
-#include "common/busy_box.h"
+#include "common/ui/busy_box.h"
 
 #include <gtest/gtest.h>
 

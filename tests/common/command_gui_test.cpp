@@ -1,7 +1,7 @@
 // Command: naming, argument order, keyword precedence, its Tcl command and
 // its lifetime.
 
-#include "common/command.h"
+#include "common/ui/command.h"
 
 #include <gtest/gtest.h>
 

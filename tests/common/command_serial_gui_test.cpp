@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/command.h"
+#include "common/ui/command.h"
 #include "support/gui_harness.h"
 
 namespace vantrel::common {

@@ -21,6 +21,9 @@ struct DecodeRow {
   std::string_view printed;
 };
 
+// Rows print as their names in test output.
+void PrintTo(const DecodeRow& row, std::ostream* out) { *out << row.name; }
+
 class ReadDecodes : public ::testing::TestWithParam<DecodeRow> {};
 
 TEST_P(ReadDecodes, GivesThePrintedValue) {
@@ -138,6 +141,9 @@ struct FailRow {
   StreamErrorKind kind;
   std::size_t offset;
 };
+
+// Rows print as their names in test output.
+void PrintTo(const FailRow& row, std::ostream* out) { *out << row.name; }
 
 class ReadFails : public ::testing::TestWithParam<FailRow> {};
 

@@ -49,6 +49,9 @@ std::string RowName(const char* file) {
   return name;
 }
 
+// Rows print as their names in test output.
+void PrintTo(const SampleRow& row, std::ostream* out) { *out << RowName(row.file); }
+
 class OwnSample : public ::testing::TestWithParam<SampleRow> {};
 
 TEST_P(OwnSample, WrittenBackByteForByte) {
@@ -142,6 +145,9 @@ struct CutRow {
   std::size_t spread;
   std::size_t edge;
 };
+
+// Rows print as their names in test output.
+void PrintTo(const CutRow& row, std::ostream* out) { *out << RowName(row.file); }
 
 class CutSample : public ::testing::TestWithParam<CutRow> {};
 

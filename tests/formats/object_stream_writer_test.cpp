@@ -26,6 +26,9 @@ struct WriteRow {
   std::string_view binary;
 };
 
+// Rows print as their names in test output.
+void PrintTo(const WriteRow& row, std::ostream* out) { *out << row.name; }
+
 class WriteForms : public ::testing::TestWithParam<WriteRow> {};
 
 TEST_P(WriteForms, TextForm) {
@@ -263,6 +266,9 @@ struct CycleRow {
   const char* name;
   std::string_view stream;
 };
+
+// Rows print as their names in test output.
+void PrintTo(const CycleRow& row, std::ostream* out) { *out << row.name; }
 
 class CyclicValues : public ::testing::TestWithParam<CycleRow> {};
 

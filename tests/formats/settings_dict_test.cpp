@@ -129,6 +129,9 @@ struct NumsortCase {
   int expected;
 };
 
+// Rows print as their names in test output.
+void PrintTo(const NumsortCase& row, std::ostream* out) { *out << row.name; }
+
 class NumsortTest : public ::testing::TestWithParam<NumsortCase> {};
 
 TEST_P(NumsortTest, ComparesAsDescribed) {

@@ -20,6 +20,9 @@ struct ReadCase {
   Items expected;  // the whole dictionary, in order
 };
 
+// Rows print as their names in test output.
+void PrintTo(const ReadCase& row, std::ostream* out) { *out << row.name; }
+
 class ReadTest : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadTest, GivesTheDictionary) {
@@ -104,6 +107,9 @@ struct FailCase {
   SettingsErrorKind kind;
   std::vector<SettingsLine> lines;
 };
+
+// Rows print as their names in test output.
+void PrintTo(const FailCase& row, std::ostream* out) { *out << row.name; }
 
 class ReadFailureTest : public ::testing::TestWithParam<FailCase> {};
 

@@ -30,6 +30,9 @@ struct WriteCase {
   int count = 0;
 };
 
+// Rows print as their names in test output.
+void PrintTo(const WriteCase& row, std::ostream* out) { *out << row.name; }
+
 class WriteTest : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(WriteTest, WritesTheExpectedText) {
@@ -121,6 +124,9 @@ struct RoundTripCase {
   const char* name;
   std::string text;
 };
+
+// Rows print as their names in test output.
+void PrintTo(const RoundTripCase& row, std::ostream* out) { *out << row.name; }
 
 class RoundTripTest : public ::testing::TestWithParam<RoundTripCase> {};
 

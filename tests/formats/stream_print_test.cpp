@@ -19,6 +19,9 @@ struct PrintRow {
   const char* printed;
 };
 
+// Rows print as their names in test output.
+void PrintTo(const PrintRow& row, std::ostream* out) { *out << row.name; }
+
 class Printed : public ::testing::TestWithParam<PrintRow> {};
 
 TEST_P(Printed, Form) { EXPECT_EQ(PrintStreamValue(GetParam().value), GetParam().printed); }

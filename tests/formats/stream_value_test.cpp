@@ -148,6 +148,9 @@ struct EqualityRow {
   bool equal;
 };
 
+// Rows print as their names in test output.
+void PrintTo(const EqualityRow& row, std::ostream* out) { *out << row.name; }
+
 class Equality : public ::testing::TestWithParam<EqualityRow> {};
 
 TEST_P(Equality, ComparesContent) {

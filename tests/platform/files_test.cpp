@@ -609,5 +609,29 @@ TEST_F(FilesTest, RemoveFileDeletesFilesOnly) {
   EXPECT_EQ(Entries(dir_.path() / "Clients"), std::vector<std::string>{"Bob"});
 }
 
+TEST_F(FilesTest, RemoveFolderTreeDeletesEverythingBelowButFollowsNoLink) {
+  dir_.Write("Arvel.partial/CLIENTS/Bob/CLIENT.", "[client]\n");
+  dir_.Write("outside/keep.txt", "k");
+  fs::create_symlink(dir_.path() / "outside", dir_.path() / "Arvel.partial" / "link");
+  RemoveFolderTree(R"(C:\arvel.PARTIAL)");
+  EXPECT_EQ(Entries(dir_.path()), std::vector<std::string>{"outside"});
+  EXPECT_EQ(dir_.Read("outside/keep.txt"), "k");
+  RemoveFolderTree(R"(C:\Arvel.partial)");  // already gone: nothing to do
+  EXPECT_EQ(KindThrownBy([] { RemoveFolderTree(R"(C:\outside\keep.txt)"); }), FileErrorKind::kNotAFile);
+  EXPECT_EQ(dir_.Read("outside/keep.txt"), "k");
+}
+
+TEST_F(FilesTest, AbsoluteHostPathResolvesAgainstTheCurrentFolder) {
+  MakeFolder("Jobs/Demo");
+  const fs::path before = fs::current_path();
+  fs::current_path(dir_.path() / "Jobs");
+  const std::string relative = AbsoluteHostPath("demo. ");
+  const std::string above = AbsoluteHostPath("../jobs/./new/");
+  fs::current_path(before);
+  EXPECT_EQ(relative, Host("Jobs/Demo"));
+  EXPECT_EQ(above, Host("Jobs/new"));
+  EXPECT_EQ(AbsoluteHostPath(R"(C:\JOBS\demo)"), Host("Jobs/Demo"));
+}
+
 }  // namespace
 }  // namespace vantrel::platform

@@ -39,6 +39,9 @@ struct ByteCase {
   const char* utf8;
 };
 
+// Rows print as their names in test output.
+void PrintTo(const ByteCase& row, std::ostream* out) { *out << row.name; }
+
 class HostByteTest : public ::testing::TestWithParam<ByteCase> {};
 
 TEST_P(HostByteTest, MapsToTheCodePageCharacter) {
@@ -64,6 +67,9 @@ struct RefusalCase {
   std::string utf8;
   std::size_t offset;  // of the first character refused
 };
+
+// Rows print as their names in test output.
+void PrintTo(const RefusalCase& row, std::ostream* out) { *out << row.name; }
 
 class HostRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
@@ -143,6 +149,9 @@ struct TclCase {
   std::string utf8;
 };
 
+// Rows print as their names in test output.
+void PrintTo(const TclCase& row, std::ostream* out) { *out << row.name; }
+
 class TclTextTest : public ::testing::TestWithParam<TclCase> {};
 
 TEST_P(TclTextTest, SurvivesATclObject) {
@@ -184,6 +193,9 @@ struct PathCase {
   const char* stem;
   const char* prefix;  // the path up to the unique number
 };
+
+// Rows print as their names in test output.
+void PrintTo(const PathCase& row, std::ostream* out) { *out << row.name; }
 
 class ChildPathTest : public ::testing::TestWithParam<PathCase> {};
 

@@ -197,6 +197,9 @@ struct UsageRow {
   std::vector<std::string> args;
 };
 
+// Rows print as their names in test output.
+void PrintTo(const UsageRow& row, std::ostream* out) { *out << row.name; }
+
 class StreamToolUsage : public ::testing::TestWithParam<UsageRow> {};
 
 TEST_P(StreamToolUsage, ExitsWithUsage) {

@@ -1,4 +1,4 @@
-#include "common/main_window.h"
+#include "common/ui/main_window.h"
 
 #include "tk/geometry.h"
 #include "tk/modal.h"

@@ -1,4 +1,4 @@
-#include "common/busy_box.h"
+#include "common/ui/busy_box.h"
 
 #include <algorithm>
 

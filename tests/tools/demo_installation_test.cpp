@@ -1,4 +1,4 @@
-#include "app/demo_installation.h"
+#include "demo/demo_installation.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,7 +10,7 @@
 #include "platform/files.h"
 #include "support/temp_dir.h"
 
-namespace vantrel::app {
+namespace vantrel::demo {
 namespace {
 
 class DemoInstallationTest : public ::testing::Test {
@@ -140,4 +140,4 @@ TEST_F(DemoInstallationTest, SecondBuildKeepsWhatIsThere) {
 }
 
 }  // namespace
-}  // namespace vantrel::app
+}  // namespace vantrel::demo

@@ -1,4 +1,4 @@
-#include "common/command.h"
+#include "common/ui/command.h"
 
 #include <stdexcept>
 

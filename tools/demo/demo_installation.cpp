@@ -1,16 +1,23 @@
-#include "app/demo_installation.h"
+#include "demo/demo_installation.h"
 
 #include <zip.h>
 
-#include <memory>
+#include <cstdio>
+#include <initializer_list>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "clients/guid_codes.h"
+#include "common/edict.h"
 #include "formats/object_stream.h"
 #include "formats/stream_value.h"
 #include "platform/files.h"
+#include "platform/win_path.h"
 
-namespace vantrel::app {
+namespace vantrel::demo {
 
 namespace {
 
@@ -95,6 +102,13 @@ void EnsureFolder(const std::string& path) {
 
 std::string Join(const std::string& folder, const std::string& name) { return folder + "/" + name; }
 
+// A Windows path below the program folder, as the host's own files name it.
+std::string ProgramPath(std::initializer_list<std::string_view> components) {
+  platform::WinPath path{std::string(common::kDefaultProgramFolder)};
+  for (const std::string_view component : components) path = path.Join(component);
+  return path.str();
+}
+
 const char* const kSeqdb =
     "; Sequence database of the training program\n"
     "[general]\n"
@@ -151,7 +165,7 @@ std::string PresetsText(const std::string& pclass, const std::string& layout) {
     text += "Threshold2 : " + std::to_string(4 + n) + ".0\n";
     text += "Reward = tone ; sound played on success\n";
     text += "Feedback = \"\"\n";
-    text += "Sound = C:\\Arvel\\Sounds\\chime" + std::to_string(n) + ".wav\n";
+    text += "Sound = " + ProgramPath({"Sounds", "chime" + std::to_string(n) + ".wav"}) + "\n";
     text += "\n";
   }
   return text;
@@ -191,12 +205,12 @@ StreamValue PrefDefinitions() {
   definitions.Set(B("VERSION"), StreamValue::Int(3));
 
   StreamValue paths = StreamValue::Dict();
-  paths.Set(B("Client info"), Def("string", B("C:\\Arvel\\CLIENTS"), "Folder of the client records"));
-  paths.Set(B("Client raw data"), Def("string", B("C:\\Arvel\\CLIENTS"), "Folder of the raw session data"));
-  paths.Set(B("Client archives"), Def("string", B("C:\\Arvel\\ARCHIVES"), "Folder of archived clients"));
-  paths.Set(B("PrintDir"), Def("string", B("C:\\Arvel\\Print"), "Folder for printed reports"));
-  paths.Set(B("ExportDir"), Def("string", B("C:\\Arvel\\Export"), "Folder for exported files"));
-  paths.Set(B("ResultsDir"), Def("string", B("C:\\Arvel\\Results"), "Folder for session results"));
+  paths.Set(B("Client info"), Def("string", B(ProgramPath({"CLIENTS"})), "Folder of the client records"));
+  paths.Set(B("Client raw data"), Def("string", B(ProgramPath({"CLIENTS"})), "Folder of the raw session data"));
+  paths.Set(B("Client archives"), Def("string", B(ProgramPath({"ARCHIVES"})), "Folder of archived clients"));
+  paths.Set(B("PrintDir"), Def("string", B(ProgramPath({"Print"})), "Folder for printed reports"));
+  paths.Set(B("ExportDir"), Def("string", B(ProgramPath({"Export"})), "Folder for exported files"));
+  paths.Set(B("ResultsDir"), Def("string", B(ProgramPath({"Results"})), "Folder for session results"));
   definitions.Set(B("01Paths"),
                   Page("paths.nin", "Paths",
                        Strings({"Client_info", "Client_raw_data", "Client_archives", "PrintDir", "ExportDir",
@@ -268,7 +282,8 @@ std::string ValueFile(const std::vector<std::tuple<std::string, std::string, std
 }
 
 // An archived client as the host stores it: one ZIP archive holding the
-// client's folder.
+// client's folder, as bytes. The only place here that writes an archive, so
+// that it can move to the package archive module in one step.
 std::string ArchiveBytes(const std::vector<std::pair<std::string, std::string>>& members) {
   zip_error_t error;
   zip_error_init(&error);
@@ -309,32 +324,8 @@ std::string ArchiveBytes(const std::vector<std::pair<std::string, std::string>>&
   return bytes;
 }
 
-}  // namespace
-
-DemoInstallation DescribeDemoInstallation(const std::string& folder) {
-  DemoInstallation demo;
-  demo.drive_c = Join(folder, "drive_c");
-  demo.program_path = "C:\\Arvel";
-  for (ClientFiles& files : Clients()) demo.clients.push_back(std::move(files.client));
-  return demo;
-}
-
-DemoInstallation BuildDemoInstallation(const std::string& folder, bool* built) {
-  DemoInstallation demo = DescribeDemoInstallation(folder);
-  const std::string program = Join(demo.drive_c, "Arvel");
-  if (built != nullptr) *built = false;
-  if (platform::Exists(program)) return demo;
-
-  EnsureFolder(folder);
-  EnsureFolder(demo.drive_c);
-  // The program folder comes last, under a temporary name, so that an
-  // interrupted build never looks like a finished installation.
-  const std::string staging = Join(demo.drive_c, "Arvel.partial");
-  if (platform::Exists(staging)) {
-    throw platform::FileError(platform::FileErrorKind::kAlreadyExists, staging,
-                              "an earlier demo build was interrupted; remove this folder and try again");
-  }
-  platform::CreateFolder(staging);
+// Writes the whole program folder into `staging`, an empty folder.
+void FillProgramFolder(const std::string& staging) {
   const auto at = [&](const std::string& relative) { return Join(staging, relative); };
 
   for (const char* sub : {"BIN", "BIN/Protocol", "BIN/SETTINGS", "Preferences", "Preferences/Settings",
@@ -359,12 +350,12 @@ DemoInstallation BuildDemoInstallation(const std::string& folder, bool* built) {
   // so the start shows its invalid-paths message; client lists show first
   // names only.
   WriteText(at("Preferences/Settings/paths.nin"),
-            ValueFile({{"Client_info", "Folder of the client records", "C:\\Arvel\\CLIENTS\\"},
-                       {"Client_raw_data", "Folder of the raw session data", "C:\\Arvel\\CLIENTS"},
-                       {"Client_archives", "Folder of archived clients", "C:\\Arvel\\ARCHIVES"},
-                       {"PrintDir", "Folder for printed reports", "C:\\Arvel\\Printouts"},
-                       {"ExportDir", "Folder for exported files", "C:\\Arvel\\Export"},
-                       {"ResultsDir", "Folder for session results", "C:\\Arvel\\Results"}}));
+            ValueFile({{"Client_info", "Folder of the client records", ProgramPath({"CLIENTS"}) + "\\"},
+                       {"Client_raw_data", "Folder of the raw session data", ProgramPath({"CLIENTS"})},
+                       {"Client_archives", "Folder of archived clients", ProgramPath({"ARCHIVES"})},
+                       {"PrintDir", "Folder for printed reports", ProgramPath({"Printouts"})},
+                       {"ExportDir", "Folder for exported files", ProgramPath({"Export"})},
+                       {"ResultsDir", "Folder for session results", ProgramPath({"Results"})}}));
   WriteText(at("Preferences/Settings/privacy.nin"),
             ValueFile({{"HipSelect", "How client names are shown in selection lists", "First name only"},
                        {"HipTitle", "How client names are shown in window titles", "All"}}));
@@ -411,12 +402,61 @@ DemoInstallation BuildDemoInstallation(const std::string& folder, bool* built) {
                                ArchiveBytes({{id + "/CLIENT.", platform::ToHostText(IdentityText(files))},
                                              {id + "/SMR/stages.5", platform::ToHostText(StagesText("SMR", "5", 1))}}));
   }
+}
 
-  platform::RenamePath(staging, program);
+}  // namespace
+
+DemoInstallation DescribeDemoInstallation(const std::string& folder) {
+  DemoInstallation demo;
+  demo.drive_c = platform::AbsoluteHostPath(Join(folder, "drive_c"));
+  demo.program_path = std::string(common::kDefaultProgramFolder);
+  for (ClientFiles& files : Clients()) demo.clients.push_back(std::move(files.client));
+  return demo;
+}
+
+DemoInstallation BuildDemoInstallation(const std::string& folder, bool* built) {
+  const std::string root = platform::AbsoluteHostPath(folder);
+  DemoInstallation demo = DescribeDemoInstallation(root);
+  const std::string program_name = platform::WinPath(demo.program_path).Name();
+  const std::string program = Join(demo.drive_c, program_name);
+  if (built != nullptr) *built = false;
+  if (platform::Exists(program)) return demo;
+
+  // The program folder comes last, under a temporary name, so that an
+  // interrupted build never looks like a finished installation.
+  const std::string staging = Join(demo.drive_c, program_name + ".partial");
+  if (platform::Exists(staging)) {
+    throw platform::FileError(platform::FileErrorKind::kAlreadyExists, staging,
+                              "an earlier demo build was interrupted; remove this folder and try again");
+  }
+  // The outermost folder this call makes; a failed build removes it again,
+  // so the next run starts from the same state as this one.
+  std::optional<std::string> made;
+  const auto make = [&made](const std::string& path) {
+    platform::CreateFolder(path);
+    if (!made) made = path;
+  };
+  try {
+    if (!platform::IsFolder(root)) make(root);
+    if (!platform::IsFolder(demo.drive_c)) make(demo.drive_c);
+    make(staging);
+    FillProgramFolder(staging);
+    platform::RenamePath(staging, program);
+  } catch (...) {
+    if (made) {
+      try {
+        platform::RemoveFolderTree(*made);
+      } catch (const platform::FileError&) {
+        // The build's own failure is the one to report; what is left over
+        // is refused, by name, on the next run.
+      }
+    }
+    throw;
+  }
   if (built != nullptr) *built = true;
   return demo;
 }
 
 std::string DemoDriveSetting(const DemoInstallation& demo) { return "VANTREL_DRIVE_C=" + demo.drive_c; }
 
-}  // namespace vantrel::app
+}  // namespace vantrel::demo

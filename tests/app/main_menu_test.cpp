@@ -11,6 +11,9 @@ struct DispatchRow {
   std::optional<int> expected;
 };
 
+// Rows print as their names in test output.
+void PrintTo(const DispatchRow& row, std::ostream* out) { *out << row.name; }
+
 class DispatchTest : public ::testing::TestWithParam<DispatchRow> {};
 
 TEST_P(DispatchTest, Answer) { EXPECT_EQ(DispatchAnswer(GetParam().answer), GetParam().expected); }

@@ -1,10 +1,11 @@
-#include "clients/layout_dialogs.h"
+#include "clients/ui/layout_dialogs.h"
 
 #include <vector>
 
 #include "clients/layouts.h"
 #include "clients/protocols.h"
 #include "platform/files.h"
+#include "platform/win_path.h"
 #include "tk/font.h"
 #include "tk/message_dialog.h"
 
@@ -29,12 +30,13 @@ std::optional<std::string> GetLayoutSelection(tk::Window root, const std::string
                                               const std::optional<std::string>& canx) {
   const std::vector<std::string> lines = LayoutSelectionLines();
   const std::vector<std::string> codes = GetLayoutCode("ALL");
-  const std::string program = edict.TextOr("PROGRAMPATH", "C:\\Arvel");
+  const platform::WinPath folder =
+      platform::WinPath(edict.TextOr("PROGRAMPATH", common::kDefaultProgramFolder)).Join("Preferences").Join(pcode);
 
   std::vector<std::string> offered_lines;
   std::vector<std::string> offered_codes;
   for (size_t i = 0; i < codes.size(); ++i) {
-    if (platform::IsRegularFile(program + "/Preferences/" + pcode + "/stages." + codes[i])) {
+    if (platform::IsRegularFile(folder.Join("stages." + codes[i]).str())) {
       offered_lines.push_back(lines[i]);
       offered_codes.push_back(codes[i]);
     }
