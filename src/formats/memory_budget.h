@@ -36,10 +36,18 @@ class MemoryBudget {
     Exceeded() : std::length_error("the read would hold more memory than its limit") {}
   };
 
+  // The budget of a read of `input_bytes`.
   explicit MemoryBudget(std::size_t input_bytes)
       : limit_(input_bytes > (SIZE_MAX - kBudgetBaseBytes) / kBudgetPerInputByte
                    ? SIZE_MAX
                    : kBudgetBaseBytes + kBudgetPerInputByte * input_bytes) {}
+
+  // A budget of exactly `limit` bytes (for tests of the containers).
+  static MemoryBudget WithLimit(std::size_t limit) {
+    MemoryBudget budget(0);
+    budget.limit_ = limit;
+    return budget;
+  }
 
   // Records `bytes` about to be allocated; throws Exceeded, recording
   // nothing, when that would pass the limit.

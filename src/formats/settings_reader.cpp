@@ -246,8 +246,6 @@ class Budget {
  public:
   Budget(MemoryBudget& memory, const std::string& file) : memory_(memory), file_(file) {}
 
-  MemoryBudget& memory() { return memory_; }
-
   // Throws kTooLarge unless `bytes` more would fit.
   void NeedRoom(size_t bytes, const RawOption& option, std::string_view what) {
     if (!memory_.Fits(bytes)) Fail(option, what);
