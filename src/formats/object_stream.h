@@ -5,7 +5,10 @@
 // Reading never recurses, never builds anything but StreamValues, checks every
 // length against the bytes that remain before allocating, and keeps memo
 // entries with large indices in a sparse table, so that what a read allocates
-// grows at most linearly with the size of its input. A stream whose
+// grows at most linearly with the size of its input. It counts what it
+// allocates (region chunks and blocks, its stack, marks and memo) and fails
+// with kTooLarge before holding more than 32 times the input plus 64 MiB
+// (memory_budget.h). A stream whose
 // containers hold themselves is decoded; see stream_value.h for how such
 // values are walked and freed.
 //
@@ -51,6 +54,7 @@ enum class StreamErrorKind {
   kWrongContainer,      // append to a non-list, set on a non-dictionary, or an unhashable key
   kUnknownMemoIndex,    // a memo fetch of an index never stored
   kUnsupportedVersion,  // a form header with a version above 2
+  kTooLarge,            // decoding would hold more memory than the limit above
 };
 
 std::string_view StreamErrorKindText(StreamErrorKind kind);

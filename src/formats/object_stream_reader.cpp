@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "formats/key_hash.h"
+#include "formats/memory_budget.h"
 #include "formats/object_stream.h"
 #include "formats/stream_utf8.h"
 #include "formats/stream_value_detail.h"
@@ -24,6 +26,7 @@ std::string_view StreamErrorKindText(StreamErrorKind kind) {
     case StreamErrorKind::kWrongContainer: return "wrong container";
     case StreamErrorKind::kUnknownMemoIndex: return "unknown memo index";
     case StreamErrorKind::kUnsupportedVersion: return "unsupported version";
+    case StreamErrorKind::kTooLarge: return "too large";
   }
   return "object stream error";
 }
@@ -152,9 +155,11 @@ class MemoPages {
   void Set(std::size_t index, std::uintptr_t entry) {
     pages_[index / kPageEntries][index % kPageEntries] = entry;
   }
-  // Makes the table `count` entries long, the new ones empty.
-  void Resize(std::size_t count) {
+  // Makes the table `count` entries long, the new ones empty; new pages are
+  // charged to `budget` first.
+  void Resize(std::size_t count, MemoryBudget& budget) {
     while (pages_.size() * kPageEntries < count) {
+      budget.Take(detail::GrantedSize(kPageEntries * sizeof(std::uintptr_t)) + sizeof(void*));
       pages_.reserve(pages_.size() + 1);
       pages_.push_back(static_cast<std::uintptr_t*>(
           detail::TakeMemory(kPageEntries * sizeof(std::uintptr_t), &granted_)));
@@ -172,16 +177,22 @@ class MemoPages {
 class Reader {
  public:
   explicit Reader(std::string_view bytes)
-      : begin_(reinterpret_cast<const unsigned char*>(bytes.data())),
+      : budget_(bytes.size()),
+        begin_(reinterpret_cast<const unsigned char*>(bytes.data())),
         at_(begin_),
         end_(begin_ + bytes.size()) {
+    region_->budget = &budget_;
     stack_.reserve(64);
   }
+  // The region may outlive the reader (it holds the result).
+  ~Reader() { region_->budget = nullptr; }
 
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 
   StreamValue Run();
+
+  std::size_t opcode_offset() const { return opcode_offset_; }
 
  private:
   [[noreturn]] void Fail(Kind kind, const std::string& detail = {}) const {
@@ -238,7 +249,24 @@ class Reader {
     return line;
   }
 
-  void Push(StreamValue&& value) { stack_.push_back(std::move(value)); }
+  void Push(StreamValue&& value) {
+    if (stack_.size() == stack_.capacity()) GrowCharged(stack_);
+    stack_.push_back(std::move(value));
+  }
+  void PushMark(std::uint32_t mark) {
+    if (marks_.size() == marks_.capacity()) GrowCharged(marks_);
+    marks_.push_back(mark);
+  }
+  // Doubles the room of `items`, charging the new array before it is taken.
+  template <class Vector>
+  void GrowCharged(Vector& items) {
+    using Item = typename Vector::value_type;
+    const std::size_t capacity = std::max<std::size_t>(64, items.capacity() * 2);
+    budget_.Take(HeapCost(capacity * sizeof(Item)));
+    const std::size_t old_bytes = HeapCost(items.capacity() * sizeof(Item));
+    items.reserve(capacity);
+    budget_.Give(old_bytes);
+  }
   // A string followed by a memo store goes straight to the heap, where the
   // store would move it anyway.
   void PushString(std::string_view data, bool text) {
@@ -290,7 +318,8 @@ class Reader {
     }
     detail::Region* region;
   };
-  RegionHold hold_;  // declared first: destroyed after every handle below
+  MemoryBudget budget_;
+  RegionHold hold_;  // destroyed after every handle below
   detail::Region* const region_ = hold_.region;
 
   const unsigned char* const begin_;
@@ -307,7 +336,7 @@ class Reader {
   // region keeps every item until the read ends. Values that are not region
   // items (numbers, no-value) always go to the sparse table.
   MemoPages memo_dense_;
-  std::unordered_map<std::uint32_t, StreamValue> memo_sparse_;
+  std::unordered_map<std::uint32_t, StreamValue, KeyedWordHash> memo_sparse_;
   StreamValue empty_tuple_;
   std::string scratch_;
 };
@@ -330,13 +359,17 @@ void Reader::MemoStore(std::uint64_t index) {
   const std::size_t dense = memo_dense_.size();
   const bool near = index <= dense || index - dense < std::max<std::size_t>(1024, dense);
   if (!ValueAccess::IsHeap(top) || !near) {
+    // A node and its share of the bucket array.
+    if (!memo_sparse_.contains(key)) {
+      budget_.Take(HeapCost(2 * sizeof(void*) + sizeof(StreamValue)) + sizeof(void*));
+    }
     memo_sparse_.insert_or_assign(key, ValueAccess::CopyInternal(top));
     if (index < dense) memo_dense_.Set(index, 0);
     return;
   }
   const std::uintptr_t entry = reinterpret_cast<std::uintptr_t>(ValueAccess::PointerOf(top)) |
                                (ValueAccess::TagOf(top) - Tag::kTagBytesHeap + 1u);
-  if (index >= dense) memo_dense_.Resize(index + 1);
+  if (index >= dense) memo_dense_.Resize(index + 1, budget_);
   memo_dense_.Set(index, entry);
   if (!memo_sparse_.empty()) memo_sparse_.erase(key);
 }
@@ -689,7 +722,7 @@ StreamValue Reader::Run() {
         if (stack_.size() > std::numeric_limits<std::uint32_t>::max()) {
           Fail(Kind::kMalformedOperand, "stack too deep");
         }
-        marks_.push_back(static_cast<std::uint32_t>(stack_.size()));
+        PushMark(static_cast<std::uint32_t>(stack_.size()));
         break;
       case 't':
         BuildTuple(PopMark());
@@ -805,7 +838,11 @@ StreamValue Reader::Run() {
 
 StreamValue ReadObjectStream(std::string_view bytes) {
   Reader reader(bytes);
-  return reader.Run();
+  try {
+    return reader.Run();
+  } catch (const MemoryBudget::Exceeded& exceeded) {
+    throw ObjectStreamError(StreamErrorKind::kTooLarge, reader.opcode_offset(), exceeded.what());
+  }
 }
 
 StreamValue ReadObjectStreamTextFile(std::string_view path) {

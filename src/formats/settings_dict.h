@@ -5,16 +5,20 @@
 // Both keep their entries in insertion order and look keys up by hash.
 // Setting a key that is already present changes its value in place, so a
 // file that is read, changed and written again keeps a stable, readable
-// order. Nothing here touches the disk.
+// order. Keys are hashed with the process's keyed hash (key_hash.h), since
+// they come from files of other installations. Nothing here touches the disk.
 
+#include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "formats/key_hash.h"
+#include "formats/memory_budget.h"
 
 namespace vantrel::formats {
 
@@ -117,14 +121,47 @@ class OrderedDict {
   Value& operator[](std::string_view key) {
     return Emplace(key, [&] { return std::string(key); });
   }
+  // As above, taking over the key's storage when the key is new.
+  Value& operator[](std::string&& key) {
+    return Emplace(key, [&] { return std::move(key); });
+  }
+  Value& operator[](const char* key) { return (*this)[std::string_view(key)]; }
 
   // Makes room for `count` entries in all, so that filling a large
   // dictionary does not move its entries again and again.
   void Reserve(size_t count) {
     size_t capacity = table_.empty() ? 16 : table_.size();
     while ((count + 1) * 2 > capacity) capacity *= 2;
+    const size_t slot_capacity = std::max(count, slots_.capacity());
+    Charge(capacity > table_.size() ? capacity : 0, slot_capacity);
     if (capacity > table_.size()) Rebuild(capacity);
-    slots_.reserve(count);
+    ReserveSlots(slot_capacity);
+  }
+
+  // From now on, charges to `budget` every array this dictionary allocates
+  // and the heap storage of every new key, before allocating, and gives
+  // them back when freed; a charge past the limit throws
+  // MemoryBudget::Exceeded with the dictionary unchanged. Values are the
+  // caller's to charge. A copy or move of the dictionary is not charged;
+  // detach (nullptr) before `budget` goes.
+  void ChargeTo(MemoryBudget* budget) {
+    if (link_.budget != nullptr) link_.budget->Give(link_.charged);
+    link_.budget = budget;
+    link_.charged = 0;
+  }
+
+  // The number of places probed beyond the first, summed over every key's
+  // lookup: about half the entry count when keys spread well, and up to
+  // the square of it when they share hashes. For tests and benchmarks.
+  size_t ProbeDistance() const {
+    size_t total = 0;
+    for (size_t place = 0; place < table_.size(); ++place) {
+      const uint32_t mark = table_[place];
+      if (mark == kEmptyMark || mark == kErasedMark) continue;
+      const size_t home = slots_[mark - 1].hash & Mask();
+      total += (place - home) & Mask();
+    }
+    return total;
   }
 
   // Removes `key`; returns whether it was present.
@@ -139,6 +176,7 @@ class OrderedDict {
       if (slot.hash == hash && slot.entry.first == key) {
         table_[probe] = kErasedMark;
         slot.live = false;
+        GiveKey(slot.entry.first);
         slot.entry = Entry();
         --live_;
         ++erased_;
@@ -160,6 +198,9 @@ class OrderedDict {
   size_t erase(std::string_view key) { return Erase(key) ? 1 : 0; }
 
   void Clear() {
+    for (const Slot& slot : slots_) {
+      if (slot.live) GiveKey(slot.entry.first);
+    }
     slots_.clear();
     table_.clear();
     live_ = 0;
@@ -200,7 +241,7 @@ class OrderedDict {
   static constexpr uint32_t kErasedMark = UINT32_MAX;
   static constexpr size_t kNotFound = SIZE_MAX;
 
-  static size_t Hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+  static size_t Hash(std::string_view key) { return static_cast<size_t>(HashKeyBytes(key)); }
   size_t Mask() const { return table_.size() - 1; }
 
   size_t FindSlot(std::string_view key) const { return FindSlot(key, Hash(key)); }
@@ -223,18 +264,52 @@ class OrderedDict {
     const size_t hash = Hash(key);
     const size_t found = FindSlot(key, hash);
     if (found != kNotFound) return slots_[found].entry.second;
+    if (slots_.size() >= kErasedMark - 1) throw std::length_error("settings dictionary too large");
     // Keep the table at most half full, counting erased places, so that every
     // probe sequence meets a free place.
+    size_t table_capacity = 0;
     if ((slots_.size() + 1) * 2 > table_.size()) {
-      size_t capacity = table_.empty() ? 16 : table_.size();
-      while ((live_ + 1) * 2 > capacity) capacity *= 2;
-      Rebuild(capacity);
+      table_capacity = table_.empty() ? 16 : table_.size();
+      while ((live_ + 1) * 2 > table_capacity) table_capacity *= 2;
     }
-    if (slots_.size() >= kErasedMark - 1) throw std::length_error("settings dictionary too large");
-    slots_.push_back(Slot{Entry(make_key(), Value()), hash, true});
+    // The slots grow by doubling, decided here so that the charge is exact.
+    const size_t slot_capacity = slots_.size() < slots_.capacity()
+                                     ? slots_.capacity()
+                                     : std::max<size_t>(16, slots_.capacity() * 2);
+    std::string new_key = make_key();
+    const size_t key_cost = StringHeapCost(new_key);
+    Charge(table_capacity, slot_capacity, key_cost);
+    if (table_capacity != 0) Rebuild(table_capacity);
+    ReserveSlots(slot_capacity);
+    slots_.push_back(Slot{Entry(std::move(new_key), Value()), hash, true});
     Place(hash, static_cast<uint32_t>(slots_.size()));
     ++live_;
     return slots_.back().entry.second;
+  }
+
+  // Charges the arrays about to be allocated (a table of `table_capacity`
+  // places unless 0, slots for `slot_capacity` entries unless already there)
+  // and `extra` bytes, all at once, before anything changes.
+  void Charge(size_t table_capacity, size_t slot_capacity, size_t extra = 0) {
+    if (link_.budget == nullptr) return;
+    size_t bytes = extra + HeapCost(table_capacity * sizeof(uint32_t));
+    if (slot_capacity > slots_.capacity()) bytes += HeapCost(slot_capacity * sizeof(Slot));
+    link_.budget->Take(bytes);
+    link_.charged += bytes;
+  }
+  void Give(size_t bytes) {
+    if (link_.budget == nullptr) return;
+    bytes = std::min(bytes, link_.charged);
+    link_.budget->Give(bytes);
+    link_.charged -= bytes;
+  }
+  void GiveKey(const std::string& key) { Give(StringHeapCost(key)); }
+
+  void ReserveSlots(size_t capacity) {
+    if (capacity <= slots_.capacity()) return;
+    const size_t old_bytes = HeapCost(slots_.capacity() * sizeof(Slot));
+    slots_.reserve(capacity);
+    Give(old_bytes);
   }
 
   void Place(size_t hash, uint32_t mark) {
@@ -245,6 +320,7 @@ class OrderedDict {
 
   // Drops erased slots and rehashes into a table of `capacity` places.
   void Rebuild(size_t capacity) {
+    const size_t old_table_bytes = HeapCost(table_.capacity() * sizeof(uint32_t));
     if (erased_ != 0) {
       std::vector<Slot> kept;
       kept.reserve(live_);
@@ -254,12 +330,31 @@ class OrderedDict {
       slots_ = std::move(kept);
       erased_ = 0;
     }
-    table_.assign(capacity, kEmptyMark);
+    if (capacity != table_.size()) {
+      std::vector<uint32_t>(capacity, kEmptyMark).swap(table_);
+      Give(old_table_bytes);
+    } else {
+      table_.assign(capacity, kEmptyMark);
+    }
     for (size_t index = 0; index < slots_.size(); ++index) {
       Place(slots_[index].hash, static_cast<uint32_t>(index + 1));
     }
   }
 
+  // The budget of the read filling this dictionary and what was charged to
+  // it; neither carries over to a copy or a moved-to dictionary.
+  struct BudgetLink {
+    MemoryBudget* budget = nullptr;
+    size_t charged = 0;
+    BudgetLink() = default;
+    BudgetLink(const BudgetLink&) noexcept {}
+    BudgetLink& operator=(const BudgetLink&) noexcept { return *this; }
+    ~BudgetLink() {
+      if (budget != nullptr) budget->Give(charged);
+    }
+  };
+
+  BudgetLink link_;
   std::vector<Slot> slots_;     // insertion order; erased slots stay until a rebuild
   std::vector<uint32_t> table_;  // open addressing, linear probing, size a power of two
   size_t live_ = 0;

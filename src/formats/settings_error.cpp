@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 
 #include "formats/settings_file.h"
@@ -8,12 +9,13 @@ namespace {
 
 // A message lists this many lines at most, each cut at this many bytes; a
 // garbage file can have many long bad lines, and the message must stay
-// readable in a message box. The error object keeps every line in full.
-constexpr size_t kShownLines = 20;
+// readable in a message box.
+constexpr size_t kShownLines = kKeptBadLines;
 constexpr size_t kShownBytes = 200;
 
 std::string Describe(SettingsErrorKind kind, const std::string& file,
-                     const std::vector<SettingsLine>& lines, const std::string& detail) {
+                     const std::vector<SettingsLine>& lines, const std::string& detail,
+                     size_t line_count) {
   std::string message;
   if (kind == SettingsErrorKind::kNoConfigFile) {
     message = std::string(SettingsErrorText(kind)) + ": " + file;
@@ -33,8 +35,9 @@ std::string Describe(SettingsErrorKind kind, const std::string& file,
       message += line.text;
     }
   }
-  if (lines.size() > kShownLines) {
-    message += "\n  and " + std::to_string(lines.size() - kShownLines) + " more lines";
+  const size_t shown = std::min(lines.size(), kShownLines);
+  if (line_count > shown) {
+    message += "\n  and " + std::to_string(line_count - shown) + " more lines";
   }
   return message;
 }
@@ -52,17 +55,19 @@ std::string_view SettingsErrorText(SettingsErrorKind kind) {
     case SettingsErrorKind::kExpansion:
       return "cannot expand a value";
     case SettingsErrorKind::kTooLarge:
-      return "the values grow too large when expanded";
+      return "too large: reading it would take more memory than allowed";
   }
   return "settings error";
 }
 
 SettingsError::SettingsError(SettingsErrorKind kind, std::string file,
-                             std::vector<SettingsLine> lines, std::string detail)
-    : std::runtime_error(Describe(kind, file, lines, detail)),
+                             std::vector<SettingsLine> lines, std::string detail,
+                             size_t line_count)
+    : std::runtime_error(Describe(kind, file, lines, detail, std::max(line_count, lines.size()))),
       kind_(kind),
       file_(std::move(file)),
       lines_(std::move(lines)),
-      detail_(std::move(detail)) {}
+      detail_(std::move(detail)),
+      line_count_(std::max(line_count, lines_.size())) {}
 
 }  // namespace vantrel::formats

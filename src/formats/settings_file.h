@@ -30,9 +30,10 @@
 // the same section or of [DEFAULT], "%%" becomes "%", at most ten rounds.
 //
 // Limits. Expansion and the [DEFAULT] options copied into every section can
-// make the dictionary much larger than the text; a read whose dictionary
-// would exceed 4 MiB plus 16 times the text's size fails with kTooLarge
-// rather than exhausting memory.
+// make the dictionary much larger than the text. A read counts the memory it
+// really allocates (dictionaries, values, sections; see memory_budget.h) and
+// fails with kTooLarge before holding more than 32 times the text's size
+// plus 64 MiB. Of many bad lines only the first kKeptBadLines are kept.
 
 #include <optional>
 #include <ostream>
@@ -50,8 +51,11 @@ enum class SettingsErrorKind {
   kLineBeforeSection,  // a line that is no comment stands before the first header
   kBadLines,           // lines inside sections that fit no class; all are listed
   kExpansion,          // a "%(name)s" names no option, a stray "%", or ten rounds were not enough
-  kTooLarge,           // the dictionary would grow beyond the limit above
+  kTooLarge,           // the read would hold more memory than the limit above
 };
+
+// How many bad lines a kBadLines error keeps; it counts them all.
+inline constexpr size_t kKeptBadLines = 20;
 
 // One line of the text, numbered from 1 as an editor shows it.
 struct SettingsLine {
@@ -65,16 +69,21 @@ struct SettingsLine {
 // the file (or "settings text" for a string), the line numbers and the lines.
 class SettingsError : public std::runtime_error {
  public:
+  // `line_count` is how many lines were at fault, when more than `lines`
+  // holds; 0 means lines.size().
   SettingsError(SettingsErrorKind kind, std::string file, std::vector<SettingsLine> lines,
-                std::string detail = {});
+                std::string detail = {}, size_t line_count = 0);
 
   SettingsErrorKind kind() const { return kind_; }
   // The path given to the reader; empty for LoadConfigString.
   const std::string& file() const { return file_; }
   // The offending lines in file order: the one line for kLineBeforeSection,
-  // kExpansion and kTooLarge, every bad line for kBadLines, none for
-  // kNoConfigFile.
+  // kExpansion and kTooLarge, the first kKeptBadLines bad lines for
+  // kBadLines, none for kNoConfigFile.
   const std::vector<SettingsLine>& lines() const { return lines_; }
+  // How many lines were at fault: every bad line for kBadLines, else the
+  // size of lines().
+  size_t line_count() const { return line_count_; }
   // What went wrong with an expansion (kExpansion, kTooLarge); else empty.
   const std::string& detail() const { return detail_; }
 
@@ -83,6 +92,7 @@ class SettingsError : public std::runtime_error {
   std::string file_;
   std::vector<SettingsLine> lines_;
   std::string detail_;
+  size_t line_count_;
 };
 
 // The fixed text of each kind ("no config file", ...).

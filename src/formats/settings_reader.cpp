@@ -2,6 +2,7 @@
 #include <deque>
 #include <string>
 
+#include "formats/memory_budget.h"
 #include "formats/settings_file.h"
 #include "formats/settings_text.h"
 #include "platform/files.h"
@@ -17,8 +18,26 @@ using detail::Trim;
 constexpr std::string_view kDefaultSection = "DEFAULT";
 constexpr int kExpansionRounds = 10;
 constexpr size_t kSingleConfigBytes = 100000;
-constexpr size_t kBaseBudget = size_t{4} << 20;
-constexpr size_t kBudgetPerTextByte = 16;
+
+// Appends `parts` to `text`, charging its growth to `budget` first.
+template <class... Parts>
+void AppendCharged(MemoryBudget& budget, std::string& text, const Parts&... parts) {
+  const size_t needed = text.size() + (std::string_view(parts).size() + ...);
+  if (needed > text.capacity()) {
+    const size_t capacity = std::max(needed, text.capacity() * 2);
+    const size_t before = StringHeapCost(text);
+    budget.Take(HeapCost(capacity + 1));
+    text.reserve(capacity);
+    budget.Give(before);
+  }
+  (text.append(parts), ...);
+}
+
+// Charges `value`, about to replace `old`, to `budget`.
+void ChargeReplacement(MemoryBudget& budget, const std::string& value, const std::string& old) {
+  budget.Take(StringHeapCost(value));
+  budget.Give(StringHeapCost(old));
+}
 
 struct RawOption {
   std::string value;  // trimmed; continuation lines joined with LF
@@ -76,11 +95,13 @@ bool ScanLines(std::string_view text, const std::string& file, LeadingPart leadi
   bool in_section = leading == LeadingPart::kOwnSection;
   bool after_option = false;  // continuation lines extend the last option
   bool gave_up = false;
-  std::vector<SettingsLine> bad;
+  std::vector<SettingsLine> bad;  // the first kKeptBadLines
+  size_t bad_count = 0;
   std::string name;
   std::string value;
   detail::ForEachLine(text, [&](std::string_view line, size_t number) {
     if (detail::IsCommentOrBlank(line)) return true;
+    try {
     if (IsSpace(line[0]) && in_section && after_option) {
       gave_up = !sink.Continue(Trim(line));
       return !gave_up;
@@ -101,22 +122,28 @@ bool ScanLines(std::string_view text, const std::string& file, LeadingPart leadi
       gave_up = !sink.Option(std::move(name), std::move(value), number, line);
       return !gave_up;
     }
-    bad.push_back(SettingsLine{number, std::string(line)});
+    } catch (const MemoryBudget::Exceeded& exceeded) {
+      throw SettingsError(SettingsErrorKind::kTooLarge, file, {SettingsLine{number, std::string(line)}},
+                          exceeded.what());
+    }
+    if (++bad_count <= kKeptBadLines) bad.push_back(SettingsLine{number, std::string(line)});
     return true;
   });
   if (gave_up) return false;
-  if (!bad.empty()) throw SettingsError(SettingsErrorKind::kBadLines, file, std::move(bad));
+  if (bad_count != 0) {
+    throw SettingsError(SettingsErrorKind::kBadLines, file, std::move(bad), {}, bad_count);
+  }
   return true;
 }
 
 // Collects sections and raw values for defaults and expansion.
+// Every allocation is charged to `budget`, which must outlive the sink.
 class SectionSink {
  public:
-  explicit SectionSink(LeadingPart leading) {
-    if (leading == LeadingPart::kOwnSection) {
-      parsed_.sections.emplace_back();
-      current_ = &parsed_.sections.back();
-    }
+  SectionSink(LeadingPart leading, MemoryBudget& budget) : budget_(budget) {
+    parsed_.defaults.options.ChargeTo(&budget_);
+    by_name_.ChargeTo(&budget_);
+    if (leading == LeadingPart::kOwnSection) AddSection({});
   }
 
   bool Header(std::string_view header) {
@@ -125,8 +152,7 @@ class SectionSink {
     } else if (Section** known = by_name_.Find(header)) {
       current_ = *known;
     } else {
-      parsed_.sections.push_back(Section{std::string(header), {}});
-      current_ = &parsed_.sections.back();
+      AddSection(header);
       by_name_.Set(header, current_);
     }
     option_ = nullptr;
@@ -134,7 +160,8 @@ class SectionSink {
   }
 
   bool Option(std::string&& name, std::string&& value, size_t number, std::string_view line) {
-    option_ = &current_->options[name];
+    option_ = &current_->options[std::move(name)];
+    ChargeReplacement(budget_, value, option_->value);
     option_->value = std::move(value);
     option_->number = number;
     option_->line = line;
@@ -142,14 +169,22 @@ class SectionSink {
   }
 
   bool Continue(std::string_view text) {
-    option_->value += '\n';
-    option_->value += text;
+    AppendCharged(budget_, option_->value, "\n", text);
     return true;
   }
 
   ParsedText& parsed() { return parsed_; }
 
  private:
+  void AddSection(std::string_view name) {
+    // A deque stores its elements in blocks; each costs about its own size.
+    budget_.Take(sizeof(Section) + (name.size() > 15 ? HeapCost(name.size() + 1) : 0));
+    parsed_.sections.push_back(Section{std::string(name), {}});
+    current_ = &parsed_.sections.back();
+    current_->options.ChargeTo(&budget_);
+  }
+
+  MemoryBudget& budget_;
   ParsedText parsed_;
   OrderedDict<Section*> by_name_;
   Section* current_ = nullptr;
@@ -163,7 +198,10 @@ class SectionSink {
 // Where it does not give up, its dictionary equals the general way's.
 class DirectSink {
  public:
-  explicit DirectSink(ConfigDict& dict) : dict_(dict) {}
+  // `dict` and `seen_` are charged to `budget`.
+  DirectSink(ConfigDict& dict, MemoryBudget& budget) : dict_(dict), budget_(budget) {
+    seen_.ChargeTo(&budget_);
+  }
 
   bool Header(std::string_view header) {
     if (header == kDefaultSection) return false;
@@ -181,7 +219,9 @@ class DirectSink {
     key.reserve(prefix_.size() + name.size());
     key += prefix_;
     key += name;
-    value_ = &dict_.Set(std::move(key), std::move(value));
+    value_ = &dict_[std::move(key)];
+    ChargeReplacement(budget_, value, *value_);
+    *value_ = std::move(value);
     return true;
   }
 
@@ -189,35 +229,45 @@ class DirectSink {
     if (text.find("%(") != std::string_view::npos) return false;
     // The general way trims the joined value, which only matters when the
     // option line's own value was empty.
-    if (!value_->empty()) *value_ += '\n';
-    *value_ += text;
+    AppendCharged(budget_, *value_, value_->empty() ? "" : "\n", text);
     return true;
   }
 
  private:
   ConfigDict& dict_;
+  MemoryBudget& budget_;
   OrderedDict<bool> seen_;
   std::string prefix_;
   std::string* value_ = nullptr;  // stays valid: nothing is added before the next option
 };
 
-// Counts the bytes that expansion and the dictionary take, so that a small
-// hostile text cannot make the reader exhaust memory.
+// The read's memory budget, failing with the line of the option at hand.
 class Budget {
  public:
-  Budget(size_t text_size, const std::string& file)
-      : remaining_(kBaseBudget + kBudgetPerTextByte * text_size), file_(file) {}
+  Budget(MemoryBudget& memory, const std::string& file) : memory_(memory), file_(file) {}
 
-  void Charge(size_t bytes, const RawOption& option, std::string_view what) {
-    if (bytes > remaining_) {
-      throw SettingsError(SettingsErrorKind::kTooLarge, file_,
-                          {SettingsLine{option.number, std::string(option.line)}}, std::string(what));
+  // Throws kTooLarge unless `bytes` more would fit.
+  void NeedRoom(size_t bytes, const RawOption& option, std::string_view what) {
+    if (!memory_.Fits(bytes)) Fail(option, what);
+  }
+
+  // Runs `step`, turning a budget overrun inside it into kTooLarge.
+  template <class Step>
+  void Charged(const RawOption& option, std::string_view what, Step&& step) {
+    try {
+      step();
+    } catch (const MemoryBudget::Exceeded&) {
+      Fail(option, what);
     }
-    remaining_ -= bytes;
   }
 
  private:
-  size_t remaining_;
+  [[noreturn]] void Fail(const RawOption& option, std::string_view what) {
+    throw SettingsError(SettingsErrorKind::kTooLarge, file_,
+                        {SettingsLine{option.number, std::string(option.line)}}, std::string(what));
+  }
+
+  MemoryBudget& memory_;
   const std::string& file_;
 };
 
@@ -266,7 +316,15 @@ class Expander {
       const RawOption* target = section.options.Find(reference);
       if (target == nullptr) target = parsed_.defaults.options.Find(reference);
       if (target == nullptr) Fail(option, section, name, "no option \"" + reference + "\"");
-      budget_.Charge(target->value.size(), option, "option \"" + name + "\" of section \"" + section.name + "\"");
+      const size_t needed = next.size() + target->value.size();
+      if (needed > next.capacity()) {
+        // While `next` moves to a larger buffer, both buffers and the value
+        // being expanded are held.
+        const size_t capacity = std::max(needed, next.capacity() * 2);
+        budget_.NeedRoom(value.capacity() + next.capacity() + capacity, option,
+                         "option \"" + name + "\" of section \"" + section.name + "\"");
+        next.reserve(capacity);
+      }
       next += target->value;
       position = close + 2;
     }
@@ -287,8 +345,9 @@ class Expander {
 
 // Adds every section's options, its own and then the defaults it does not
 // override, to `dict` under "section.option".
-void AddSections(const ParsedText& parsed, const std::string& file, size_t text_size, ConfigDict& dict) {
-  Budget budget(text_size, file);
+// `dict` must be charged to `memory` already.
+void AddSections(const ParsedText& parsed, const std::string& file, MemoryBudget& memory, ConfigDict& dict) {
+  Budget budget(memory, file);
   Expander expander(parsed, file, budget);
   auto add = [&](const Section& section, const std::string& prefix, const std::string& name,
                  const RawOption& option) {
@@ -297,14 +356,21 @@ void AddSections(const ParsedText& parsed, const std::string& file, size_t text_
     key.reserve(prefix.size() + name.size());
     key += prefix;
     key += name;
-    budget.Charge(key.size() + value.size(), option, "the dictionary");
-    dict.Set(std::move(key), std::move(value));
+    budget.Charged(option, "the dictionary", [&] {
+      std::string& stored = dict[std::move(key)];
+      ChargeReplacement(memory, value, stored);
+      stored = std::move(value);
+    });
   };
   // Room for every entry at once; the defaults' share is capped because the
   // budget, not this guess, decides how large a hostile text may grow.
   size_t entries = dict.size() + std::min<size_t>(parsed.sections.size() * parsed.defaults.options.size(), 1 << 16);
   for (const Section& section : parsed.sections) entries += section.options.size();
-  dict.Reserve(entries);
+  try {
+    dict.Reserve(entries);
+  } catch (const MemoryBudget::Exceeded& exceeded) {
+    throw SettingsError(SettingsErrorKind::kTooLarge, file, {}, exceeded.what());
+  }
   for (const Section& section : parsed.sections) {
     const std::string prefix = Lower(section.name) + ".";
     for (const auto& [name, option] : section.options) add(section, prefix, name, option);
@@ -316,18 +382,26 @@ void AddSections(const ParsedText& parsed, const std::string& file, size_t text_
 
 ConfigDict LoadText(std::string_view text, const std::string& file, const ConfigDict& start) {
   {
+    MemoryBudget budget(text.size());
     ConfigDict dict = start;
+    dict.ChargeTo(&budget);
     // One entry per line at most; the cap keeps a text of many short lines
     // from reserving much more than the dictionary will hold.
     const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
     dict.Reserve(dict.size() + std::min<size_t>(lines, size_t{1} << 16));
-    DirectSink direct(dict);
-    if (ScanLines(text, file, LeadingPart::kRefused, direct)) return dict;
+    DirectSink direct(dict, budget);
+    if (ScanLines(text, file, LeadingPart::kRefused, direct)) {
+      dict.ChargeTo(nullptr);
+      return dict;
+    }
   }
-  SectionSink sink(LeadingPart::kRefused);
+  MemoryBudget budget(text.size());
+  SectionSink sink(LeadingPart::kRefused, budget);
   ScanLines(text, file, LeadingPart::kRefused, sink);
   ConfigDict dict = start;
-  AddSections(sink.parsed(), file, text.size(), dict);
+  dict.ChargeTo(&budget);
+  AddSections(sink.parsed(), file, budget, dict);
+  dict.ChargeTo(nullptr);
   return dict;
 }
 
@@ -359,18 +433,24 @@ ConfigDict LoadSingleConfig(std::string_view path, const ConfigDict& start) {
   } catch (const platform::FileError&) {
     return start;
   }
-  SectionSink sink(LeadingPart::kOwnSection);
+  MemoryBudget memory(text.size());
+  SectionSink sink(LeadingPart::kOwnSection, memory);
   ScanLines(text, file, LeadingPart::kOwnSection, sink);
   const ParsedText& parsed = sink.parsed();
-  Budget budget(text.size(), file);
+  Budget budget(memory, file);
   Expander expander(parsed, file, budget);
   ConfigDict dict = start;
+  dict.ChargeTo(&memory);
   const Section& leading = parsed.sections.front();
   for (const auto& [name, option] : leading.options) {
     std::string value = expander.Expand(option, leading, name);
-    budget.Charge(name.size() + value.size(), option, "the dictionary");
-    dict.Set(name, std::move(value));
+    budget.Charged(option, "the dictionary", [&] {
+      std::string& stored = dict[name];
+      ChargeReplacement(memory, value, stored);
+      stored = std::move(value);
+    });
   }
+  dict.ChargeTo(nullptr);
   return dict;
 }
 

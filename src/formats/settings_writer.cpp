@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "formats/key_hash.h"
 #include "formats/settings_file.h"
 #include "formats/settings_text.h"
 #include "platform/files.h"
@@ -119,9 +120,9 @@ class Pending {
 // dictionary holds and dropping what it no longer holds.
 void CopyOldLines(std::string& out, Pending& pending, std::string_view old_text) {
   // Sections as the SectionIndex has them (keys split at the LAST full stop).
-  std::unordered_set<std::string_view> sections;
+  std::unordered_set<std::string_view, KeyedStringHash> sections;
   // Position of each key, for "does the copy still hold it".
-  std::unordered_map<std::string_view, size_t> positions;
+  std::unordered_map<std::string_view, size_t, KeyedStringHash> positions;
   positions.reserve(pending.size());
   for (size_t index = 0; index < pending.size(); ++index) {
     const std::string_view key = pending.Key(index);

@@ -6,9 +6,9 @@
 #include <limits>
 #include <mutex>
 #include <new>
-#include <random>
 #include <unordered_set>
 
+#include "formats/key_hash.h"
 #include "formats/stream_utf8.h"
 #include "formats/stream_value_detail.h"
 
@@ -127,43 +127,8 @@ std::uint64_t Mix(std::uint64_t h) {
   return h;
 }
 
-// Keys come from outside; a seed drawn once per process keeps a stream from
-// being made of keys that all land in one cluster of a dictionary's index.
-int device_fallback;
-
-std::uint64_t ProcessSeed() {
-  static const std::uint64_t seed = []() -> std::uint64_t {
-    try {
-      std::random_device device;
-      return (std::uint64_t{device()} << 32) ^ device();
-    } catch (const std::exception&) {
-      // No entropy source: the address layout still varies between runs.
-      return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&device_fallback)) *
-             0x9E3779B97F4A7C15ULL;
-    }
-  }();
-  return seed;
-}
-
-std::uint64_t HashBytes(std::string_view data, std::uint64_t seed) {
-  std::uint64_t h = seed ^ ProcessSeed() ^ (data.size() * 0x9E3779B97F4A7C15ULL);
-  const char* p = data.data();
-  std::size_t left = data.size();
-  while (left >= 8) {
-    std::uint64_t chunk;
-    std::memcpy(&chunk, p, 8);
-    h = std::rotl(h ^ (chunk * 0x87c37b91114253d5ULL), 31) * 0x4cf5ad432745937fULL;
-    p += 8;
-    left -= 8;
-  }
-  if (left > 0) {
-    std::uint64_t chunk = 0;
-    std::memcpy(&chunk, p, left);
-    h = std::rotl(h ^ (chunk * 0x87c37b91114253d5ULL), 31) * 0x4cf5ad432745937fULL;
-  }
-  return Mix(h);
-}
-
+// Keys come from outside, so strings and numbers go through the keyed hash
+// (key_hash.h); no stream can be built whose keys share one hash.
 std::uint32_t Fold(std::uint64_t h) {
   const auto folded = static_cast<std::uint32_t>(h ^ (h >> 32));
   return folded == 0 ? 1 : folded;
@@ -184,16 +149,17 @@ std::uint32_t KeyHash(const StreamValue& key) {
     case Tag::kTagBool:
       return Fold(Mix(0x100 + (key.AsBool() ? 1 : 0)));
     case Tag::kTagInt:
-      return Fold(Mix(static_cast<std::uint64_t>(key.AsInt()) ^ 0x1111111111111111ULL ^ ProcessSeed()));
+      return Fold(HashKeyWord(static_cast<std::uint64_t>(key.AsInt())));
     case Tag::kTagFloat:
-      return Fold(Mix(std::bit_cast<std::uint64_t>(NormalisedFloat(key.AsFloat())) ^
-                      0x2222222222222222ULL ^ ProcessSeed()));
+      return Fold(HashKeyWord(std::bit_cast<std::uint64_t>(NormalisedFloat(key.AsFloat())) ^
+                              0x2222222222222222ULL));
     case Tag::kTagBytesHeap:
     case Tag::kTagBytesInline:
-      return Fold(HashBytes(key.AsStringData(), 0x3333));
     case Tag::kTagTextHeap:
     case Tag::kTagTextInline:
-      return Fold(HashBytes(key.AsStringData(), 0x4444));
+      // A byte string and a text string with the same bytes share a hash;
+      // KeysEqual tells them apart.
+      return Fold(HashKeyBytes(key.AsStringData()));
     case Tag::kTagTuple:
       return TupleHash(ValueAccess::Tuple(key));
     default:
@@ -399,6 +365,11 @@ int SizeClass(std::size_t bytes) {
 
 }  // namespace
 
+std::size_t GrantedSize(std::size_t bytes) {
+  const int size_class = SizeClass(bytes);
+  return size_class > kLargestClass ? bytes : std::size_t{1} << size_class;
+}
+
 void* TakeMemory(std::size_t bytes, std::size_t* granted) {
   const int size_class = SizeClass(bytes);
   if (size_class > kLargestClass) {
@@ -441,20 +412,26 @@ Region::~Region() {
     std::memcpy(&next, chunks_, sizeof next);
     std::memcpy(&granted, static_cast<char*>(chunks_) + sizeof next, sizeof granted);
     GiveMemory(chunks_, granted);
+    if (budget != nullptr) budget->Give(granted);
     chunks_ = next;
   }
-  for (const auto& [block, granted] : blocks_) GiveMemory(block, granted);
+  for (const auto& [block, granted] : blocks_) {
+    GiveMemory(block, granted);
+    if (budget != nullptr) budget->Give(granted);
+  }
 }
 
 // Block sizes are kept beside the blocks, not in a header: arrays grow to
 // powers of two, and a header would double every block.
 void* Region::AllocateBlock(std::size_t bytes) {
+  if (budget != nullptr) budget->Take(GrantedSize(bytes));
   std::size_t granted;
   void* block = TakeMemory(bytes, &granted);
   try {
     blocks_.emplace(block, granted);
   } catch (...) {
     GiveMemory(block, granted);
+    if (budget != nullptr) budget->Give(granted);
     throw;
   }
   return block;
@@ -464,8 +441,10 @@ void* Region::AllocateSlow(std::size_t bytes) {
   if (bytes >= kBlockBytes) return AllocateBlock(bytes);
   // Chunks start small, so that a value decoded from a small stream holds
   // little, and double up to kChunkBytes.
+  const std::size_t request = std::max(next_chunk_, bytes + 16);
+  if (budget != nullptr) budget->Take(GrantedSize(request));
   std::size_t granted;
-  char* chunk = static_cast<char*>(TakeMemory(std::max(next_chunk_, bytes + 16), &granted));
+  char* chunk = static_cast<char*>(TakeMemory(request, &granted));
   next_chunk_ = std::min(next_chunk_ * 2, kChunkBytes);
   std::memcpy(chunk, &chunks_, sizeof chunks_);
   std::memcpy(chunk + sizeof chunks_, &granted, sizeof granted);
@@ -489,6 +468,7 @@ void* Region::Grow(void* array, std::size_t old_bytes, std::size_t new_bytes) {
     void* fresh = AllocateBlock(new_bytes);
     std::memcpy(fresh, array, old_bytes);
     GiveMemory(array, found->second);
+    if (budget != nullptr) budget->Give(found->second);
     blocks_.erase(found);
     return fresh;
   }
@@ -501,7 +481,20 @@ void Region::Free(void* array, std::size_t bytes) {
   if (bytes < kBlockBytes) return;
   const auto found = blocks_.find(array);
   GiveMemory(array, found->second);
+  if (budget != nullptr) budget->Give(found->second);
   blocks_.erase(found);
+}
+
+std::size_t DictProbeDistance(const StreamValue& value) {
+  const DictObject* dict = ValueAccess::Dict(value);
+  if (dict->index == nullptr) return 0;
+  std::size_t total = 0;
+  for (std::uint32_t place = 0; place <= dict->index_mask; ++place) {
+    const DictSlot slot = dict->index[place];
+    if (slot.entry_plus_one == 0) continue;
+    total += (place - (slot.hash & dict->index_mask)) & dict->index_mask;
+  }
+  return total;
 }
 
 void ValueAccess::Attach(StreamValue& value, Region* region) noexcept {
@@ -938,7 +931,7 @@ const StreamValue* StreamValue::Find(const StreamValue& key) const {
 const StreamValue* StreamValue::Find(std::string_view byte_key) const {
   if (RawTag() != kTagDict) WrongKind("Find", kind());
   DictObject* dict = ValueAccess::Dict(*this);
-  const std::uint32_t hash = dict->index != nullptr ? Fold(HashBytes(byte_key, 0x3333)) : 0;
+  const std::uint32_t hash = dict->index != nullptr ? Fold(HashKeyBytes(byte_key)) : 0;
   const std::uint32_t at = Lookup(dict, hash, [byte_key](const StreamValue& candidate) {
     return candidate.kind() == StreamKind::kBytes && candidate.AsStringData() == byte_key;
   });

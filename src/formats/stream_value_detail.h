@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "formats/memory_budget.h"
 #include "formats/stream_value.h"
 
 namespace vantrel::formats::detail {
@@ -92,6 +93,9 @@ class Region {
   void Free(void* array, std::size_t bytes);
 
   std::uint64_t handles = 0;  // handles from outside, plus one while the reader runs
+  // While set (by the reader, for the length of one read), every chunk and
+  // block is charged to it before it is taken, and given back when freed.
+  MemoryBudget* budget = nullptr;
 
  private:
   void* AllocateSlow(std::size_t bytes);
@@ -105,6 +109,9 @@ class Region {
   void* chunks_ = nullptr;  // singly linked through the first word
   std::unordered_map<void*, std::size_t> blocks_;  // block to its granted size
 };
+
+// The size TakeMemory grants for a request of `bytes`.
+std::size_t GrantedSize(std::size_t bytes);
 
 // Memory in power-of-two blocks from 16 KiB, of which freed ones are kept
 // for reuse up to a total; `granted` receives the size actually given, to be
@@ -170,6 +177,12 @@ struct ValueAccess {
   // False for a list, a dictionary, or a tuple holding one.
   static bool IsHashable(const StreamValue& value) noexcept;
 };
+
+// The number of index places probed beyond the first, summed over every
+// key's lookup in `dict` (a dictionary): about half the entry count when
+// keys spread well, up to the square of it when they share hashes; 0 for a
+// dictionary small enough to be scanned. For tests and benchmarks.
+std::size_t DictProbeDistance(const StreamValue& dict);
 
 // Equality of two dictionary keys (both hashable).
 bool KeysEqual(const StreamValue& a, const StreamValue& b);

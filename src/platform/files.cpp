@@ -11,6 +11,7 @@
 
 #include "platform/dos_attributes.h"
 #include "platform/drives.h"
+#include "platform/random.h"
 #include "platform/win_path.h"
 
 #ifdef _WIN32
@@ -25,7 +26,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -116,6 +116,16 @@ void FallbackBytes(unsigned char* bytes, size_t count) {
 }
 
 void (*write_pause_hook)() = nullptr;
+
+std::string RandomSuffix() {
+  unsigned char bytes[6];
+  try {
+    RandomBytes(bytes, sizeof bytes);
+  } catch (const std::runtime_error&) {
+    FallbackBytes(bytes, sizeof bytes);
+  }
+  return SuffixFromBytes(bytes, sizeof bytes);
+}
 
 std::vector<std::string> MatchingSorted(std::vector<std::string> names, std::string_view pattern) {
   std::vector<std::string> kept;
@@ -239,12 +249,6 @@ class UniqueHandle {
   HANDLE handle_;
 };
 
-std::string RandomSuffix() {
-  unsigned char bytes[6];
-  FallbackBytes(bytes, sizeof bytes);
-  bytes[0] ^= static_cast<unsigned char>(GetCurrentProcessId());
-  return SuffixFromBytes(bytes, sizeof bytes);
-}
 
 DWORD AttributesOf(std::string_view path) {
   return GetFileAttributesW(Widen(ResolveHostPath(path)).c_str());
@@ -462,13 +466,6 @@ class UniqueFd {
   int fd_;
 };
 
-std::string RandomSuffix() {
-  unsigned char bytes[6];
-  if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
-    FallbackBytes(bytes, sizeof bytes);
-  }
-  return SuffixFromBytes(bytes, sizeof bytes);
-}
 
 std::string JoinHost(const std::string& folder, std::string_view name) {
   if (folder.empty()) return std::string(name);

@@ -8,11 +8,7 @@
 #include "platform/windows_api.h"
 #include <objbase.h>
 #else
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/random.h>
-#include <unistd.h>
+#include "platform/random.h"
 #endif
 
 namespace vantrel::platform {
@@ -43,38 +39,9 @@ std::string PlatformGuid() {
 
 #else
 
-// getrandom blocks only until the kernel's pool is first seeded; an old
-// kernel without it falls back to /dev/urandom.
-void FillRandom(GuidBytes& bytes) {
-  size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (got > 0) {
-      filled += static_cast<size_t>(got);
-    } else if (got < 0 && errno == EINTR) {
-      continue;
-    } else if (got < 0 && errno == ENOSYS) {
-      const int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-      if (fd < 0) throw std::runtime_error("no source of random bytes for a GUID");
-      while (filled < bytes.size()) {
-        const ssize_t read_now = read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (read_now < 0 && errno == EINTR) continue;
-        if (read_now <= 0) {
-          close(fd);
-          throw std::runtime_error("no source of random bytes for a GUID");
-        }
-        filled += static_cast<size_t>(read_now);
-      }
-      close(fd);
-    } else {
-      throw std::runtime_error(std::string("no random bytes for a GUID: ") + std::strerror(errno));
-    }
-  }
-}
-
 std::string PlatformGuid() {
   GuidBytes bytes;
-  FillRandom(bytes);
+  RandomBytes(bytes.data(), bytes.size());
   bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4: random
   bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);  // the standard variant
   return FormatGuid(bytes);

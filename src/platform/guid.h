@@ -11,8 +11,8 @@ namespace vantrel::platform {
 
 using GuidBytes = std::array<uint8_t, 16>;
 
-// A new GUID: CoCreateGuid on Windows; elsewhere 16 random bytes from
-// getrandom with the version-4 and variant bits set. Throws std::runtime_error
+// A new GUID: CoCreateGuid on Windows; elsewhere 16 bytes of RandomBytes
+// (platform/random.h) with the version-4 and variant bits set. Throws std::runtime_error
 // when the platform gives no randomness.
 std::string NewGuid();
 

@@ -113,6 +113,45 @@ TEST(ConfigDictTest, EqualityIgnoresOrderButNotValues) {
   EXPECT_FALSE(a == d);
 }
 
+// A dictionary charged to a budget refuses to grow past it before changing
+// anything, and what it charged covers its arrays and long keys.
+TEST(ConfigDictTest, ChargedDictionaryStopsAtItsBudgetUnchanged) {
+  MemoryBudget budget = MemoryBudget::WithLimit(64 * 1024);
+  ConfigDict dict;
+  dict.ChargeTo(&budget);
+  const std::string long_part(40, 'k');  // beyond the small-string buffer
+  size_t added = 0;
+  try {
+    for (;; ++added) dict.Set(long_part + std::to_string(added), "v");
+  } catch (const MemoryBudget::Exceeded&) {
+  }
+  ASSERT_GT(added, 100u);
+  EXPECT_EQ(dict.size(), added);
+  EXPECT_FALSE(dict.Contains(long_part + std::to_string(added)));
+  EXPECT_EQ(dict.At(long_part + std::to_string(added - 1)), "v");
+  EXPECT_LE(budget.used(), budget.limit());
+  // Each entry's slot and key, and the table's places, were charged.
+  EXPECT_GE(budget.used(), added * (sizeof(ConfigDict::Entry) + HeapCost(long_part.size() + 4)));
+  dict.ChargeTo(nullptr);
+  EXPECT_EQ(budget.used(), 0u);
+  dict.Set("after.detach", "free");  // no longer charged, so no longer refused
+  EXPECT_EQ(budget.used(), 0u);
+}
+
+TEST(ConfigDictTest, CopiesAreNotCharged) {
+  MemoryBudget budget = MemoryBudget::WithLimit(1 << 20);
+  {
+    ConfigDict dict;
+    dict.ChargeTo(&budget);
+    for (int i = 0; i < 100; ++i) dict.Set("section.option" + std::to_string(i) + std::string(20, 'x'), "v");
+    const size_t charged = budget.used();
+    ConfigDict copy = dict;
+    copy.Set("another.key", "v");
+    EXPECT_EQ(budget.used(), charged);
+  }
+  EXPECT_EQ(budget.used(), 0u);  // the charged dictionary gave everything back as it went
+}
+
 TEST(MakesXdictTest, SplitsAtTheLastFullStopAndSkipsKeysWithoutOne) {
   const ConfigDict dict{{"__filename", "C:\\x"}, {"a.b.c", "1"}, {"a.d", "2"},
                         {"layouts.8z", "3"},     {"version", "4"}, {"a.e", "5"}};

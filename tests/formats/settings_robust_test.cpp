@@ -120,15 +120,17 @@ TEST(SettingsRobustTest, MegabyteBadLineIsReportedInFullButShownShort) {
   }
 }
 
-TEST(SettingsRobustTest, ManyBadLinesAreAllKeptAndTheMessageStaysShort) {
+TEST(SettingsRobustTest, ManyBadLinesAreCountedTheFirstKeptAndTheMessageStaysShort) {
   std::string text = "[s]\n";
   for (int index = 0; index < 5000; ++index) text += "bad " + std::to_string(index) + "\n";
   try {
     LoadConfigString(text);
     FAIL() << "read succeeded";
   } catch (const SettingsError& error) {
-    EXPECT_EQ(error.lines().size(), 5000u);
-    EXPECT_EQ(error.lines().back(), (SettingsLine{5001, "bad 4999"}));
+    EXPECT_EQ(error.line_count(), 5000u);
+    ASSERT_EQ(error.lines().size(), kKeptBadLines);
+    EXPECT_EQ(error.lines().front(), (SettingsLine{2, "bad 0"}));
+    EXPECT_EQ(error.lines().back(), (SettingsLine{kKeptBadLines + 1, "bad " + std::to_string(kKeptBadLines - 1)}));
     EXPECT_THAT(error.what(), ::testing::HasSubstr("and 4980 more lines"));
   }
 }

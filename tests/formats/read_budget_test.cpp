@@ -1,0 +1,238 @@
+// What a read of outside input may hold: 32 times the input plus 64 MiB.
+// Each row reads one input through the real reader and measures the heap's
+// peak during the read through the allocator itself (malloc and free are
+// wrapped below), then checks the outcome and that peak.
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "formats/memory_budget.h"
+#include "formats/object_stream.h"
+#include "formats/settings_file.h"
+
+// The sanitizers bring their own allocator; there the rows check outcomes only.
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTREL_HEAP_METER 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define VANTREL_HEAP_METER 0
+#endif
+#endif
+#ifndef VANTREL_HEAP_METER
+#define VANTREL_HEAP_METER 1
+#endif
+
+namespace {
+std::atomic<std::int64_t> heap_live{0};
+std::atomic<std::int64_t> heap_peak{0};
+
+void Count(std::int64_t change) {
+  const std::int64_t now = heap_live.fetch_add(change) + change;
+  std::int64_t peak = heap_peak.load();
+  while (now > peak && !heap_peak.compare_exchange_weak(peak, now)) {
+  }
+}
+}  // namespace
+
+#if VANTREL_HEAP_METER
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void __libc_free(void*);
+
+void* malloc(size_t size) {
+  void* memory = __libc_malloc(size);
+  if (memory != nullptr) Count(static_cast<std::int64_t>(malloc_usable_size(memory)));
+  return memory;
+}
+void* calloc(size_t count, size_t size) {
+  void* memory = __libc_calloc(count, size);
+  if (memory != nullptr) Count(static_cast<std::int64_t>(malloc_usable_size(memory)));
+  return memory;
+}
+void* realloc(void* old, size_t size) {
+  const auto before = static_cast<std::int64_t>(old != nullptr ? malloc_usable_size(old) : 0);
+  void* memory = __libc_realloc(old, size);
+  if (memory != nullptr) {
+    Count(static_cast<std::int64_t>(malloc_usable_size(memory)) - before);
+  } else if (size == 0) {
+    Count(-before);
+  }
+  return memory;
+}
+void free(void* memory) {
+  if (memory == nullptr) return;
+  Count(-static_cast<std::int64_t>(malloc_usable_size(memory)));
+  __libc_free(memory);
+}
+}
+#endif
+
+namespace vantrel::formats {
+namespace {
+
+constexpr size_t kMiB = size_t{1} << 20;
+
+size_t Limit(size_t input) { return kBudgetPerInputByte * input + kBudgetBaseBytes; }
+
+// The heap's highest point while `read` runs, above where it started.
+size_t PeakDuring(const std::function<void()>& read) {
+  const std::int64_t start = heap_live.load();
+  heap_peak.store(start);
+  read();
+  return static_cast<size_t>(std::max<std::int64_t>(0, heap_peak.load() - start));
+}
+
+std::string Repeat(const std::string& piece, size_t count) {
+  std::string text;
+  text.reserve(piece.size() * count);
+  for (size_t i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+std::string Numbered(const char* format, size_t count) {
+  std::string text;
+  char line[64];
+  for (size_t i = 0; i < count; ++i) {
+    std::snprintf(line, sizeof line, format, i, i);
+    text += line;
+  }
+  return text;
+}
+
+std::string Defaults() { return Numbered("o%zu=%zu\n", 10); }
+
+// ---- Settings -----------------------------------------------------------------
+
+struct SettingsRow {
+  const char* name;
+  std::function<std::string()> text;
+  std::optional<SettingsErrorKind> error;  // none: the read succeeds
+  size_t peak_bound = 0;                   // 0: the read's limit
+};
+
+class SettingsBudget : public ::testing::TestWithParam<SettingsRow> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SettingsBudget,
+    ::testing::Values(
+        SettingsRow{"OrdinaryOptions", [] { return "[Client]\n" + Numbered("option%06zu = value %zu\n", 60000); },
+                    std::nullopt},
+        SettingsRow{"DefaultsInEachOfManySections",
+                    [] { return "[DEFAULT]\n" + Defaults() + Numbered("[s%06zu]\nown=%zu\n", 5000); },
+                    std::nullopt},
+        // Ten defaults for each of 300,000 empty sections: three million
+        // entries from three megabytes.
+        SettingsRow{"DefaultsTimesEmptySections",
+                    [] { return "[DEFAULT]\n" + Defaults() + Numbered("[s%06zu]\n", 300000); },
+                    SettingsErrorKind::kTooLarge},
+        // Only the first bad lines are kept, so the error is small however
+        // many there are.
+        SettingsRow{"MillionBadLines", [] { return "[s]\n" + Repeat("x\n", 1000000); },
+                    SettingsErrorKind::kBadLines, 12 * kMiB},
+        SettingsRow{"ExpansionDoublingEachRound",
+                    [] {
+                      std::string text = "[s]\nl0=" + std::string(1000, 'x') + "\n";
+                      for (int level = 1; level <= 9; ++level) {
+                        text += "l" + std::to_string(level) + "=" +
+                                Repeat("%(l" + std::to_string(level - 1) + ")s", 50) + "\n";
+                      }
+                      return text;
+                    },
+                    SettingsErrorKind::kTooLarge}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(SettingsBudget, OutcomeAndPeakHeap) {
+  const SettingsRow& row = GetParam();
+  const std::string text = row.text();
+  std::optional<SettingsErrorKind> error;
+  size_t kept_lines = 0;
+  size_t counted_lines = 0;
+  const size_t peak = PeakDuring([&] {
+    try {
+      LoadConfigString(text);
+    } catch (const SettingsError& failure) {
+      error = failure.kind();
+      kept_lines = failure.lines().size();
+      counted_lines = failure.line_count();
+    }
+  });
+  EXPECT_EQ(error, row.error);
+  if (error == SettingsErrorKind::kBadLines) {
+    EXPECT_EQ(kept_lines, kKeptBadLines);
+    EXPECT_EQ(counted_lines, static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) - 1);
+  }
+  if (VANTREL_HEAP_METER) {
+    const size_t bound = row.peak_bound != 0 ? row.peak_bound : Limit(text.size());
+    EXPECT_LE(peak, bound) << text.size() << " bytes of input";
+    std::printf("%s: %zu bytes in, peak heap %.1f MiB, bound %.1f MiB\n", row.name, text.size(),
+                static_cast<double>(peak) / kMiB, static_cast<double>(bound) / kMiB);
+  }
+}
+
+// ---- Object streams -----------------------------------------------------------
+
+struct StreamRow {
+  const char* name;
+  std::function<std::string()> bytes;
+  std::optional<StreamErrorKind> error;  // none: the read succeeds
+};
+
+class StreamBudget : public ::testing::TestWithParam<StreamRow> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, StreamBudget,
+    ::testing::Values(
+        StreamRow{"ListOfSmallIntegers", [] { return "](" + Repeat("K\x01", 1000000) + "e."; }, std::nullopt},
+        StreamRow{"LongByteString",
+                  [] { return std::string("T\x00\x00\x80\x00", 5) + std::string(8 * kMiB, 'b') + "."; },
+                  std::nullopt},
+        StreamRow{"NumbersInTheSparseMemo", [] { return "N" + Numbered("p%zu\n", 500000) + "."; },
+                  std::nullopt},
+        StreamRow{"FourMillionMarks", [] { return std::string(4000000, '('); }, StreamErrorKind::kTruncated},
+        // Each byte builds a dictionary of 40 bytes and a stack entry of 16.
+        StreamRow{"ThreeMillionEmptyDictionaries", [] { return std::string(3000000, '}') + "."; },
+                  StreamErrorKind::kTooLarge}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(StreamBudget, OutcomeAndPeakHeap) {
+  const StreamRow& row = GetParam();
+  const std::string bytes = row.bytes();
+  std::optional<StreamErrorKind> error;
+  const size_t peak = PeakDuring([&] {
+    try {
+      ReadObjectStream(bytes);
+    } catch (const ObjectStreamError& failure) {
+      error = failure.kind();
+    }
+  });
+  EXPECT_EQ(error, row.error);
+  if (VANTREL_HEAP_METER) {
+    EXPECT_LE(peak, Limit(bytes.size())) << bytes.size() << " bytes of input";
+    std::printf("%s: %zu bytes in, peak heap %.1f MiB, bound %.1f MiB\n", row.name, bytes.size(),
+                static_cast<double>(peak) / kMiB, static_cast<double>(Limit(bytes.size())) / kMiB);
+  }
+}
+
+TEST(HeapMeterTest, SeesAllocationsOfTheReaders) {
+  if (!VANTREL_HEAP_METER) GTEST_SKIP() << "the sanitizer's allocator is in use";
+  const size_t peak = PeakDuring([] {
+    std::string block(4 * kMiB, 'b');
+    EXPECT_EQ(block.back(), 'b');
+  });
+  EXPECT_GE(peak, 4 * kMiB);
+  EXPECT_LT(peak, 5 * kMiB);
+}
+
+}  // namespace
+}  // namespace vantrel::formats
