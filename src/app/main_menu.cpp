@@ -4,7 +4,7 @@
 #include "clients/registry.h"
 #include "tk/geometry.h"
 #include "tk/native_dialogs.h"
-#include "transfer/actions.h"
+#include "transfer/ui/actions.h"
 
 namespace vantrel::app {
 
