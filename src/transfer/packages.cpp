@@ -62,15 +62,24 @@ std::optional<std::string> Utf8ToHostBytes(std::string_view utf8) {
   throw PackageError(PackageErrorKind::kIncorrectFormat, std::move(reason));
 }
 
-// The host bytes of a string value; `what` names it in the reason.
-std::string HostString(const StreamValue& value, const std::string& what) {
+// The host bytes of a string value. `what` names the value in the reason;
+// it is called only on failure, since building names for every entry of a
+// large package would cost more than the checks.
+template <class What>
+std::string HostString(const StreamValue& value, What what) {
   if (value.is_bytes()) return std::string(value.AsBytes());
   if (!value.is_text()) {
-    Incorrect(what + " is a " + std::string(formats::StreamKindName(value.kind())) + ", not a string");
+    Incorrect(std::string(what()) + " is a " + std::string(formats::StreamKindName(value.kind())) +
+              ", not a string");
   }
   std::optional<std::string> bytes = Utf8ToHostBytes(value.AsText());
-  if (!bytes) Incorrect(what + " holds a character that the host's code page cannot store");
+  if (!bytes) Incorrect(std::string(what()) + " holds a character that the host's code page cannot store");
   return std::move(*bytes);
+}
+
+// A fixed name for HostString.
+auto Named(const char* name) {
+  return [name] { return name; };
 }
 
 const StreamValue* FindKey(const StreamValue& dict, std::string_view key) {
@@ -233,15 +242,16 @@ SessionPlanPackage DecodeSessionPlanPackage(std::string_view archive_bytes) {
   const StreamValue& layout = Required(payload, "LAYOUT");
   SessionPlanPackage package;
   package.title = TitleOf(title);
-  package.pclass = HostString(pclass, "\"PCLASS\"");
-  package.layout = HostString(layout, "\"LAYOUT\"");
+  package.pclass = HostString(pclass, Named("\"PCLASS\""));
+  package.layout = HostString(layout, Named("\"LAYOUT\""));
   if (!IsPlainLayoutCode(package.layout)) Incorrect("\"LAYOUT\" is no plain layout code");
   if (!stage.is_list()) {
     Incorrect("\"STAGE\" is a " + std::string(formats::StreamKindName(stage.kind())) + ", not a list");
   }
   package.stage.reserve(stage.size());
   for (const StreamValue& line : stage.items()) {
-    package.stage.push_back(HostString(line, "line " + std::to_string(package.stage.size() + 1) + " of \"STAGE\""));
+    const std::size_t number = package.stage.size() + 1;
+    package.stage.push_back(HostString(line, [&] { return "line " + std::to_string(number) + " of \"STAGE\""; }));
   }
   return package;
 }
@@ -252,9 +262,9 @@ PresetPackage DecodePresetPackage(std::string_view archive_bytes) {
   const StreamValue& pclass = Required(payload, "PCLASS");
   PresetPackage package;
   package.title = TitleOf(title);
-  package.pclass = HostString(pclass, "\"PCLASS\"");
+  package.pclass = HostString(pclass, Named("\"PCLASS\""));
   for (const formats::StreamEntry& entry : payload.entries()) {
-    std::string code = HostString(entry.key, "a layout code");
+    std::string code = HostString(entry.key, Named("a layout code"));
     if (code == "TITLE" || code == "PCLASS") continue;
     const std::string what = "layout \"" + code + "\"";
     if (package.Find(code) != nullptr) Incorrect(what + " is given twice");
@@ -266,8 +276,8 @@ PresetPackage DecodePresetPackage(std::string_view archive_bytes) {
     formats::ConfigDict presets;
     presets.Reserve(entry.value.size());
     for (const formats::StreamEntry& item : entry.value.entries()) {
-      std::string key = HostString(item.key, "a key of " + what);
-      std::string value = HostString(item.value, "the value of \"" + key + "\" in " + what);
+      std::string key = HostString(item.key, [&] { return "a key of " + what; });
+      std::string value = HostString(item.value, [&] { return "the value of \"" + key + "\" in " + what; });
       if (std::optional<std::string> fault = PresetEntryFault(key, value)) Incorrect(*fault + " in " + what);
       presets.Set(std::move(key), std::move(value));
     }
