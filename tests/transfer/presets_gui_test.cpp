@@ -297,7 +297,7 @@ TEST_F(PresetsGuiTest, ADoubleClickExportsThatLayoutAlone) {
     dialog.DoubleClickLine(Position("10c"));
   });
   responder.Then([](DialogDriver& dialog) {
-    dialog.Type("Coherence");
+    dialog.Type("Koh\u00e4renz");
     dialog.Press("OK");
   });
   native_.save_answers = {path};
@@ -305,8 +305,17 @@ TEST_F(PresetsGuiTest, ADoubleClickExportsThatLayoutAlone) {
   CreateInstallablePresets(Main(), a_.edict);
   const PresetPackage package = ReadPresetPackage(path);
   EXPECT_EQ(package.pclass, "EXP");
+  EXPECT_EQ(package.title, (PackageTitle{"Koh\u00e4renz", true}));
   ASSERT_EQ(package.layouts.size(), 1u);
   EXPECT_EQ(package.layouts[0].first, "10c");
+
+  // The accented title reaches the installing side unchanged; cancelling
+  // there changes nothing.
+  const auto before = b_.PreferenceFiles();
+  responder.Then(PickClass("Cancel", InstallPrompt("EXP", "Koh\u00e4renz")));
+  native_.open_answers = {path};
+  InstallPresets(Main(), b_.edict);
+  EXPECT_EQ(b_.PreferenceFiles(), before);
 }
 
 TEST_F(PresetsGuiTest, CancellingOrChoosingNothingUsableEndsTheExportSilently) {
