@@ -7,7 +7,7 @@
 #include "prefs/ui/gui_reporter.h"
 #include "tk/geometry.h"
 #include "tk/native_dialogs.h"
-#include "transfer/actions.h"
+#include "transfer/ui/actions.h"
 
 namespace vantrel::app {
 

@@ -1,0 +1,310 @@
+#include "transfer/packages.h"
+
+#include <array>
+
+#include "formats/object_stream.h"
+#include "formats/stream_value.h"
+#include "platform/files.h"
+#include "transfer/archive.h"
+
+namespace vantrel::transfer {
+
+namespace {
+
+using formats::StreamValue;
+
+// Characters of Windows-1252 at 0x80 to 0x9F; the five bytes the code page
+// leaves undefined stand for the control characters of the same number, as
+// the toolkit boundary maps them, so that no byte is lost either way.
+constexpr std::array<char32_t, 32> kHigh1252 = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// Host bytes for UTF-8 already known to be well formed (the stream reader
+// checks text strings); no value for a character Windows-1252 cannot store.
+std::optional<std::string> Utf8ToHostBytes(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t at = 0; at < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[at]);
+    char32_t code;
+    int length;
+    if (lead < 0x80) {
+      code = lead;
+      length = 1;
+    } else if (lead < 0xE0) {
+      code = lead & 0x1F;
+      length = 2;
+    } else if (lead < 0xF0) {
+      code = lead & 0x0F;
+      length = 3;
+    } else {
+      code = lead & 0x07;
+      length = 4;
+    }
+    if (at + length > utf8.size()) return std::nullopt;
+    for (int i = 1; i < length; ++i) code = (code << 6) | (static_cast<unsigned char>(utf8[at + i]) & 0x3F);
+    at += length;
+    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
+      out.push_back(static_cast<char>(code));
+      continue;
+    }
+    std::size_t index = 0;
+    while (index < kHigh1252.size() && kHigh1252[index] != code) ++index;
+    if (index == kHigh1252.size()) return std::nullopt;
+    out.push_back(static_cast<char>(0x80 + index));
+  }
+  return out;
+}
+
+[[noreturn]] void Incorrect(std::string reason) {
+  throw PackageError(PackageErrorKind::kIncorrectFormat, std::move(reason));
+}
+
+// The host bytes of a string value. `what` names the value in the reason;
+// it is called only on failure, since building names for every entry of a
+// large package would cost more than the checks.
+template <class What>
+std::string HostString(const StreamValue& value, What what) {
+  if (value.is_bytes()) return std::string(value.AsBytes());
+  if (!value.is_text()) {
+    Incorrect(std::string(what()) + " is a " + std::string(formats::StreamKindName(value.kind())) +
+              ", not a string");
+  }
+  std::optional<std::string> bytes = Utf8ToHostBytes(value.AsText());
+  if (!bytes) Incorrect(std::string(what()) + " holds a character that the host's code page cannot store");
+  return std::move(*bytes);
+}
+
+// A fixed name for HostString.
+auto Named(const char* name) {
+  return [name] { return name; };
+}
+
+const StreamValue* FindKey(const StreamValue& dict, std::string_view key) {
+  if (const StreamValue* value = dict.Find(key)) return value;
+  return dict.Find(StreamValue::Text(key));
+}
+
+const StreamValue& Required(const StreamValue& dict, std::string_view key) {
+  const StreamValue* value = FindKey(dict, key);
+  if (value == nullptr) Incorrect("no \"" + std::string(key) + "\" entry");
+  return *value;
+}
+
+PackageTitle TitleOf(const StreamValue& value) {
+  if (value.is_bytes()) return {std::string(value.AsBytes()), false};
+  if (value.is_text()) return {std::string(value.AsText()), true};
+  Incorrect("\"TITLE\" is a " + std::string(formats::StreamKindName(value.kind())) + ", not a string");
+}
+
+StreamValue TitleValue(const PackageTitle& title) {
+  return title.unicode ? StreamValue::Text(title.data) : StreamValue::Bytes(title.data);
+}
+
+// The decoded dictionary of the member `member` of a package archive.
+StreamValue Payload(std::string_view archive_bytes, std::string_view member) {
+  std::string stream;
+  try {
+    stream = ReadArchiveMember(archive_bytes, member);
+  } catch (const ArchiveError& error) {
+    throw PackageError(PackageErrorKind::kInvalidFormat, error.what());
+  }
+  StreamValue payload;
+  try {
+    payload = formats::ReadObjectStream(stream);
+  } catch (const formats::ObjectStreamError& error) {
+    throw PackageError(PackageErrorKind::kInvalidFormat,
+                       "member \"" + std::string(member) + "\" is no object stream: " + error.what());
+  }
+  if (!payload.is_dict()) {
+    Incorrect("the payload is a " + std::string(formats::StreamKindName(payload.kind())) + ", not a dictionary");
+  }
+  return payload;
+}
+
+std::string ReadPackageFile(std::string_view path) {
+  const ArchiveLimits limits;
+  std::string bytes;
+  try {
+    bytes = platform::ReadBytesPrefix(path, limits.max_file_bytes + 1);
+  } catch (const platform::FileError& error) {
+    throw PackageError(PackageErrorKind::kInvalidFormat, error.what());
+  }
+  if (bytes.size() > limits.max_file_bytes) {
+    throw PackageError(PackageErrorKind::kInvalidFormat, std::string(path) + ": larger than any package");
+  }
+  return bytes;
+}
+
+std::string Package(std::string_view member, const StreamValue& payload, std::time_t modified) {
+  return WriteArchive({{std::string(member), formats::WriteObjectStream(payload, formats::StreamForm::kText)}},
+                      modified);
+}
+
+}  // namespace
+
+std::string_view PackageErrorText(PackageErrorKind kind) {
+  return kind == PackageErrorKind::kInvalidFormat ? "Invalid file format" : "Incorrect file format";
+}
+
+PackageError::PackageError(PackageErrorKind kind, std::string reason)
+    : std::runtime_error(std::string(PackageErrorText(kind))), kind_(kind), reason_(std::move(reason)) {}
+
+PackageTitle TitleFromTyped(std::string_view utf8) {
+  for (const char c : utf8) {
+    if (static_cast<unsigned char>(c) >= 0x80) return {std::string(utf8), true};
+  }
+  return {std::string(utf8), false};
+}
+
+const formats::ConfigDict* PresetPackage::Find(std::string_view code) const {
+  for (const auto& [layout, presets] : layouts) {
+    if (layout == code) return &presets;
+  }
+  return nullptr;
+}
+
+bool IsPlainLayoutCode(std::string_view code) {
+  if (code.empty() || code == "." || code == "..") return false;
+  for (const char c : code) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return false;
+    if (std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> PresetEntryFault(std::string_view key, std::string_view value) {
+  if (key.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
+    return "a key holds a line break or NUL";
+  }
+  const std::size_t stop = key.find('.');
+  if (stop == std::string_view::npos) return "key \"" + std::string(key) + "\" names no section";
+  const std::string_view section = key.substr(0, stop);
+  const std::string_view option = key.substr(stop + 1);
+  if (section.empty() || section.find(']') != std::string_view::npos) {
+    return "key \"" + std::string(key) + "\" has no usable section name";
+  }
+  if (option.empty() || option.find_first_of(":=") != std::string_view::npos ||
+      std::string_view(" \t#;[").find(option.front()) != std::string_view::npos) {
+    return "key \"" + std::string(key) + "\" has no usable option name";
+  }
+  if (value.find_first_of(std::string_view("\r\0", 2)) != std::string_view::npos) {
+    return "the value of \"" + std::string(key) + "\" holds a carriage return or NUL";
+  }
+  return std::nullopt;
+}
+
+std::string EncodeSessionPlanPackage(const SessionPlanPackage& package, std::time_t modified) {
+  StreamValue payload = StreamValue::Dict();
+  payload.Set(StreamValue::Bytes("TITLE"), TitleValue(package.title));
+  payload.Set(StreamValue::Bytes("PCLASS"), StreamValue::Bytes(package.pclass));
+  payload.Set(StreamValue::Bytes("LAYOUT"), StreamValue::Bytes(package.layout));
+  std::vector<StreamValue> lines;
+  lines.reserve(package.stage.size());
+  for (const std::string& line : package.stage) lines.push_back(StreamValue::Bytes(line));
+  payload.Set(StreamValue::Bytes("STAGE"), StreamValue::List(std::move(lines)));
+  return Package(kSessionPlanMember, payload, modified);
+}
+
+std::string EncodePresetPackage(const PresetPackage& package, std::time_t modified) {
+  StreamValue payload = StreamValue::Dict();
+  payload.Set(StreamValue::Bytes("TITLE"), TitleValue(package.title));
+  payload.Set(StreamValue::Bytes("PCLASS"), StreamValue::Bytes(package.pclass));
+  for (const auto& [code, presets] : package.layouts) {
+    StreamValue entry = StreamValue::Dict();
+    for (const auto& [key, value] : presets) {
+      if (key == "__filename") continue;
+      entry.Set(StreamValue::Bytes(key), StreamValue::Bytes(value));
+    }
+    payload.Set(StreamValue::Bytes(code), std::move(entry));
+  }
+  return Package(kPresetMember, payload, modified);
+}
+
+void WriteSessionPlanPackage(std::string_view path, const SessionPlanPackage& package) {
+  platform::WriteBytesSafely(path, EncodeSessionPlanPackage(package, std::time(nullptr)));
+}
+
+void WritePresetPackage(std::string_view path, const PresetPackage& package) {
+  platform::WriteBytesSafely(path, EncodePresetPackage(package, std::time(nullptr)));
+}
+
+SessionPlanPackage DecodeSessionPlanPackage(std::string_view archive_bytes) {
+  const StreamValue payload = Payload(archive_bytes, kSessionPlanMember);
+  // Every required key is looked for before any kind is judged, so that a
+  // missing key is reported as such.
+  const StreamValue& title = Required(payload, "TITLE");
+  const StreamValue& stage = Required(payload, "STAGE");
+  const StreamValue& pclass = Required(payload, "PCLASS");
+  const StreamValue& layout = Required(payload, "LAYOUT");
+  SessionPlanPackage package;
+  package.title = TitleOf(title);
+  package.pclass = HostString(pclass, Named("\"PCLASS\""));
+  package.layout = HostString(layout, Named("\"LAYOUT\""));
+  if (!IsPlainLayoutCode(package.layout)) Incorrect("\"LAYOUT\" is no plain layout code");
+  if (!stage.is_list()) {
+    Incorrect("\"STAGE\" is a " + std::string(formats::StreamKindName(stage.kind())) + ", not a list");
+  }
+  package.stage.reserve(stage.size());
+  for (const StreamValue& line : stage.items()) {
+    const std::size_t number = package.stage.size() + 1;
+    package.stage.push_back(HostString(line, [&] { return "line " + std::to_string(number) + " of \"STAGE\""; }));
+  }
+  return package;
+}
+
+PresetPackage DecodePresetPackage(std::string_view archive_bytes) {
+  const StreamValue payload = Payload(archive_bytes, kPresetMember);
+  const StreamValue& title = Required(payload, "TITLE");
+  const StreamValue& pclass = Required(payload, "PCLASS");
+  PresetPackage package;
+  package.title = TitleOf(title);
+  package.pclass = HostString(pclass, Named("\"PCLASS\""));
+  for (const formats::StreamEntry& entry : payload.entries()) {
+    std::string code = HostString(entry.key, Named("a layout code"));
+    if (code == "TITLE" || code == "PCLASS") continue;
+    const std::string what = "layout \"" + code + "\"";
+    if (package.Find(code) != nullptr) Incorrect(what + " is given twice");
+    if (!entry.value.is_dict()) {
+      Incorrect(what + " is a " + std::string(formats::StreamKindName(entry.value.kind())) + ", not a dictionary");
+    }
+    // Built afresh for every layout: two layouts that name one shared
+    // dictionary in the stream still get presets of their own.
+    formats::ConfigDict presets;
+    presets.Reserve(entry.value.size());
+    for (const formats::StreamEntry& item : entry.value.entries()) {
+      std::string key = HostString(item.key, [&] { return "a key of " + what; });
+      std::string value = HostString(item.value, [&] { return "the value of \"" + key + "\" in " + what; });
+      if (std::optional<std::string> fault = PresetEntryFault(key, value)) Incorrect(*fault + " in " + what);
+      presets.Set(std::move(key), std::move(value));
+    }
+    package.layouts.emplace_back(std::move(code), std::move(presets));
+  }
+  return package;
+}
+
+SessionPlanPackage ReadSessionPlanPackage(std::string_view path) {
+  return DecodeSessionPlanPackage(ReadPackageFile(path));
+}
+
+PresetPackage ReadPresetPackage(std::string_view path) { return DecodePresetPackage(ReadPackageFile(path)); }
+
+AnyPackage ReadAnyPackage(std::string_view path) {
+  const std::string bytes = ReadPackageFile(path);
+  std::vector<std::string> members;
+  try {
+    members = ListArchiveMembers(bytes);
+  } catch (const ArchiveError& error) {
+    throw PackageError(PackageErrorKind::kInvalidFormat, error.what());
+  }
+  for (const std::string& member : members) {
+    if (member == kPresetMember) return DecodePresetPackage(bytes);
+    if (member == kSessionPlanMember) return DecodeSessionPlanPackage(bytes);
+  }
+  throw PackageError(PackageErrorKind::kInvalidFormat, "the archive holds neither \"Presets.\" nor \"Stages.\"");
+}
+
+}  // namespace vantrel::transfer

@@ -1,0 +1,176 @@
+#include "transfer/presets.h"
+
+#include "clients/layouts.h"
+#include "formats/settings_file.h"
+#include "platform/files.h"
+
+namespace vantrel::transfer {
+
+namespace {
+
+bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// The fields of a catalogue entry split at runs of white space.
+std::vector<std::string_view> Fields(std::string_view entry) {
+  std::vector<std::string_view> fields;
+  std::size_t at = 0;
+  while (at < entry.size()) {
+    while (at < entry.size() && IsWhiteSpace(entry[at])) ++at;
+    const std::size_t start = at;
+    while (at < entry.size() && !IsWhiteSpace(entry[at])) ++at;
+    if (at > start) fields.push_back(entry.substr(start, at - start));
+  }
+  return fields;
+}
+
+// The local preset file as a ConfigDict with "__filename"; PresetFileError
+// when it does not read.
+formats::ConfigDict LoadPresetFile(const std::string& path) {
+  try {
+    return formats::LoadConfig(path);
+  } catch (const formats::SettingsError& error) {
+    throw PresetFileError(path, error.what());
+  }
+}
+
+std::string JoinLines(const std::vector<std::string>& paths) {
+  std::string text;
+  for (const std::string& path : paths) text += "\n" + path;
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> GetListOfLayouts(LayoutListMode mode) {
+  const std::vector<std::string>& catalogue = clients::layout_list();
+  if (mode == LayoutListMode::kFull) return catalogue;
+  const std::size_t field = mode == LayoutListMode::kCode ? 0 : 1;
+  std::vector<std::string> list;
+  list.reserve(catalogue.size());
+  for (const std::string& entry : catalogue) {
+    const std::vector<std::string_view> fields = Fields(entry);
+    // Positions must stay aligned with the catalogue: an entry without a
+    // title still takes its place.
+    list.emplace_back(field < fields.size() ? fields[field] : std::string_view());
+  }
+  return list;
+}
+
+std::string PresetFilePath(std::string_view program_path, std::string_view pclass, std::string_view code) {
+  std::string path(program_path);
+  path += "\\Preferences\\";
+  path += pclass;
+  path += "\\presets.";
+  path += code;
+  return path;
+}
+
+PresetFileError::PresetFileError(std::string path, const std::string& reason)
+    : std::runtime_error("Cannot read the preset file " + path + ":\n" + reason), path_(std::move(path)) {}
+
+std::vector<std::pair<std::string, formats::ConfigDict>> CollectPresets(std::string_view program_path,
+                                                                        std::string_view pclass,
+                                                                        const std::vector<std::string>& codes) {
+  std::vector<std::pair<std::string, formats::ConfigDict>> collected;
+  for (const std::string& code : codes) {
+    const std::string path = PresetFilePath(program_path, pclass, code);
+    if (!platform::Exists(path)) continue;
+    formats::ConfigDict presets = LoadPresetFile(path);
+    presets.Erase("__filename");
+    if (presets.empty()) continue;
+    collected.emplace_back(code, std::move(presets));
+  }
+  return collected;
+}
+
+std::optional<std::string> TrimmedTitle(std::string_view typed) {
+  std::size_t begin = 0;
+  std::size_t end = typed.size();
+  while (begin < end && IsWhiteSpace(typed[begin])) ++begin;
+  while (end > begin && IsWhiteSpace(typed[end - 1])) --end;
+  if (begin == end) return std::nullopt;
+  return std::string(typed.substr(begin, end - begin));
+}
+
+bool FinishPresetExport(const PresetPackage& package, std::string_view destination, Reporter& reporter) {
+  try {
+    WritePresetPackage(destination, package);
+  } catch (const std::exception& error) {
+    reporter.Error(kExportPresetsTitle, "Could not write the package " + std::string(destination) + ":\n" +
+                                            error.what());
+    return false;
+  }
+  reporter.Info(kExportPresetsTitle, "Success! \n(" + std::string(destination) + ")");
+  return true;
+}
+
+bool ClassesCompatible(std::string_view package_class, std::string_view chosen) {
+  return (package_class == "AT") == (chosen == "AT");
+}
+
+std::vector<PresetMerge> PlanPresetInstall(std::string_view program_path, std::string_view chosen,
+                                           const PresetPackage& package) {
+  std::vector<PresetMerge> merges;
+  for (const std::string& code : GetListOfLayouts(LayoutListMode::kCode)) {
+    const std::string path = PresetFilePath(program_path, chosen, code);
+    if (!platform::Exists(path)) continue;
+    const formats::ConfigDict* incoming = package.Find(code);
+    if (incoming == nullptr) continue;
+    PresetMerge merge{path, LoadPresetFile(path), 0};
+    // Walks the package's own entries of this layout and never changes
+    // them: each layout is merged from what the package holds for it.
+    for (const auto& [key, value] : *incoming) {
+      const std::string* local = merge.merged.Find(key);
+      if (local != nullptr && *local == value) continue;
+      merge.merged.Set(key, value);
+      ++merge.changed;
+    }
+    if (merge.changed != 0) merges.push_back(std::move(merge));
+  }
+  return merges;
+}
+
+PresetWriteResult WritePresetMerges(const std::vector<PresetMerge>& merges) {
+  PresetWriteResult result;
+  for (const PresetMerge& merge : merges) {
+    bool written = false;
+    try {
+      written = formats::WriteConfig(merge.merged, formats::Force::kNo, merge.path) >= 0;
+    } catch (const platform::FileError&) {
+      written = false;
+    }
+    (written ? result.updated : result.failed).push_back(merge.path);
+  }
+  return result;
+}
+
+InstallOutcome InstallPresetPackage(std::string_view program_path, const PresetPackage& package,
+                                    std::string_view chosen, Reporter& reporter) {
+  if (!ClassesCompatible(package.pclass, chosen)) {
+    reporter.Error(kInstallPresetsTitle, "Improper format for presets");
+    return InstallOutcome::kIncompatible;
+  }
+  std::vector<PresetMerge> merges;
+  try {
+    merges = PlanPresetInstall(program_path, chosen, package);
+  } catch (const PresetFileError& error) {
+    reporter.Error(kInstallPresetsTitle, std::string(error.what()) + "\n\nNo preset file was changed.");
+    return InstallOutcome::kUnreadableFile;
+  }
+  const PresetWriteResult result = WritePresetMerges(merges);
+  if (!result.failed.empty()) {
+    std::string text = "Could not write these preset files:" + JoinLines(result.failed);
+    text += result.updated.empty() ? "\n\nNo preset file was updated."
+                                   : "\n\nThese preset files were updated:" + JoinLines(result.updated);
+    reporter.Error(kInstallPresetsTitle, text);
+    return InstallOutcome::kSomeFailed;
+  }
+  if (result.updated.empty()) {
+    reporter.Error(kInstallPresetsTitle, "No presets needed installation!");
+    return InstallOutcome::kNothingNeeded;
+  }
+  reporter.Info(kInstallPresetsTitle, "Success updating presets");
+  return InstallOutcome::kUpdated;
+}
+
+}  // namespace vantrel::transfer

@@ -1,0 +1,112 @@
+#pragma once
+// The decisions of preset export and preset install, without any dialog: the
+// GUI asks its questions and hands the answers in here; the benchmark and
+// the tool give them as values.
+//
+// Preset files live at PROGRAMPATH\Preferences\<class>\presets.<layout code>
+// and are sectioned settings files (formats/settings_file.h).
+
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "formats/settings_dict.h"
+#include "transfer/packages.h"
+#include "transfer/reporter.h"
+
+namespace vantrel::transfer {
+
+// The titles of the two actions' message boxes.
+inline constexpr std::string_view kExportPresetsTitle = "Creating Installable Presets";
+inline constexpr std::string_view kInstallPresetsTitle = "Installing Presets";
+
+// Views of the layout catalogue, one element per entry, in catalogue order:
+// the codes, the first word of each title, or the entries themselves.
+enum class LayoutListMode { kCode, kName, kFull };
+std::vector<std::string> GetListOfLayouts(LayoutListMode mode);
+
+// PROGRAMPATH + "\Preferences\" + class + "\presets." + code.
+std::string PresetFilePath(std::string_view program_path, std::string_view pclass, std::string_view code);
+
+// A preset file that exists but cannot be read or parsed. what() is the
+// message for the user: the file and the reason.
+class PresetFileError : public std::runtime_error {
+ public:
+  PresetFileError(std::string path, const std::string& reason);
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// ---- Export ----
+
+// The presets of class `pclass` for `codes`, in the given order: a layout
+// whose preset file does not exist, or holds no option, is left out; each
+// ConfigDict is without "__filename". Throws PresetFileError for a file that
+// exists and does not read: a package without it would be incomplete.
+std::vector<std::pair<std::string, formats::ConfigDict>> CollectPresets(std::string_view program_path,
+                                                                        std::string_view pclass,
+                                                                        const std::vector<std::string>& codes);
+
+// The typed purpose without surrounding white space; no value when nothing
+// is left (the export then ends).
+std::optional<std::string> TrimmedTitle(std::string_view typed);
+
+// Writes `package` to `destination` (created or replaced safely) and reports
+// "Success! \n(" + destination + ")", or an error naming the file. Returns
+// whether the package was written.
+bool FinishPresetExport(const PresetPackage& package, std::string_view destination, Reporter& reporter);
+
+// ---- Install ----
+
+// Whether a package of class `package_class` may go into class `chosen`:
+// refused when exactly one of them is "AT" (compared exactly).
+bool ClassesCompatible(std::string_view package_class, std::string_view chosen);
+
+// One preset file to rewrite: its path and its whole new content.
+struct PresetMerge {
+  std::string path;
+  formats::ConfigDict merged;  // the local file's entries with the package's new values
+  std::size_t changed = 0;     // values the package brought that were new or different
+};
+
+// For every layout of the catalogue, in catalogue order, whose preset file
+// exists in class `chosen` and for which the package has presets: reads the
+// local file, drops the package values equal to the local ones (byte for
+// byte), and merges the rest in. Layouts left with nothing to change are
+// not listed. Nothing is written. Throws PresetFileError for a local file
+// that does not read.
+std::vector<PresetMerge> PlanPresetInstall(std::string_view program_path, std::string_view chosen,
+                                           const PresetPackage& package);
+
+// Which files were rewritten, and which could not be.
+struct PresetWriteResult {
+  std::vector<std::string> updated;
+  std::vector<std::string> failed;
+};
+
+// Writes each merge over its own file (WriteConfig with the file as target,
+// through the safe write), in order; a failed file does not stop the others.
+PresetWriteResult WritePresetMerges(const std::vector<PresetMerge>& merges);
+
+enum class InstallOutcome {
+  kIncompatible,     // "Improper format for presets"
+  kUnreadableFile,   // a local preset file did not read; nothing written
+  kNothingNeeded,    // "No presets needed installation!"
+  kUpdated,          // "Success updating presets"
+  kSomeFailed,       // some files could not be written; the report names them
+};
+
+// The install after its questions: the compatibility rule, the merge of
+// every layout, the writes and the closing report (titled "Installing
+// Presets"). Every local file is read and merged before the first is
+// written, so a file that does not read leaves every file as it was.
+InstallOutcome InstallPresetPackage(std::string_view program_path, const PresetPackage& package,
+                                    std::string_view chosen, Reporter& reporter);
+
+}  // namespace vantrel::transfer

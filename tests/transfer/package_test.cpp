@@ -1,0 +1,283 @@
+// Session plan and preset packages: round trips and every refusal.
+
+#include "transfer/packages.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "formats/object_stream.h"
+#include "package_fixtures.h"
+#include "platform/files.h"
+#include "support/temp_dir.h"
+#include "transfer/archive.h"
+
+namespace vantrel::transfer {
+namespace {
+
+using fixtures::Archive;
+using fixtures::B;
+using fixtures::Dict;
+using fixtures::HeaderField;
+using fixtures::Presets;
+using fixtures::RawArchive;
+using fixtures::Tampered;
+using formats::StreamValue;
+
+constexpr std::time_t kStamp = 1700000000;
+
+PresetPackage SamplePresets() {
+  PresetPackage package;
+  package.title = {"Calmer baseline", false};
+  package.pclass = "SMR";
+  package.layouts.emplace_back("8", formats::ConfigDict{{"baseline.duration", "180"},
+                                                        {"baseline.sound", "C:\\Arvel\\Sounds\\chime1.wav"},
+                                                        {"relax.feedback", ""}});
+  package.layouts.emplace_back("14ab", formats::ConfigDict{{"train up.threshold1", "12.5"}});
+  return package;
+}
+
+SessionPlanPackage SamplePlan() {
+  return {{"Plan for Ann", false}, "SMR", "8z", {"1\tBaseline\t120\n", "2\tRelax\t180\n", "3\tTrain\t60"}};
+}
+
+TEST(PackageTest, PresetPackageRoundTrip) {
+  const PresetPackage package = SamplePresets();
+  const std::string bytes = EncodePresetPackage(package, kStamp);
+  EXPECT_EQ(ListArchiveMembers(bytes), std::vector<std::string>{"Presets."});
+  EXPECT_EQ(DecodePresetPackage(bytes), package);
+  // The payload holds exactly the keys of the package dictionary, as byte strings.
+  const StreamValue payload = formats::ReadObjectStream(ReadArchiveMember(bytes, "Presets."));
+  ASSERT_TRUE(payload.is_dict());
+  std::vector<std::string> keys;
+  for (const formats::StreamEntry& entry : payload.entries()) {
+    ASSERT_TRUE(entry.key.is_bytes());
+    keys.emplace_back(entry.key.AsBytes());
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"TITLE", "PCLASS", "8", "14ab"}));
+}
+
+TEST(PackageTest, SessionPlanPackageRoundTripKeepsLineEnds) {
+  const SessionPlanPackage plan = SamplePlan();
+  const std::string bytes = EncodeSessionPlanPackage(plan, kStamp);
+  EXPECT_EQ(ListArchiveMembers(bytes), std::vector<std::string>{"Stages."});
+  EXPECT_EQ(DecodeSessionPlanPackage(bytes), plan);
+}
+
+TEST(PackageTest, NonAsciiTitleTravelsAsTextAndComesBackUnchanged) {
+  PresetPackage package = SamplePresets();
+  package.title = TitleFromTyped("Entspannung für Ärzte €");
+  EXPECT_TRUE(package.title.unicode);
+  EXPECT_FALSE(TitleFromTyped("plain").unicode);
+  const std::string bytes = EncodePresetPackage(package, kStamp);
+  const StreamValue payload = formats::ReadObjectStream(ReadArchiveMember(bytes, "Presets."));
+  ASSERT_TRUE(payload.Find("TITLE")->is_text());
+  EXPECT_EQ(DecodePresetPackage(bytes).title, package.title);
+
+  SessionPlanPackage plan = SamplePlan();
+  plan.title = TitleFromTyped("Séance 1");
+  EXPECT_EQ(DecodeSessionPlanPackage(EncodeSessionPlanPackage(plan, kStamp)).title, plan.title);
+}
+
+TEST(PackageTest, TextStringsAreAcceptedWhereStringsAreExpectedAndBecomeHostBytes) {
+  StreamValue layout = StreamValue::Dict();
+  layout.Set(StreamValue::Text("baseline.note"), StreamValue::Text("caf\u00e9 \u20ac"));
+  StreamValue payload = StreamValue::Dict();
+  payload.Set(StreamValue::Text("TITLE"), StreamValue::Text("T"));
+  payload.Set(StreamValue::Text("PCLASS"), StreamValue::Text("EXP"));
+  payload.Set(StreamValue::Text("8"), layout);
+  const PresetPackage package = DecodePresetPackage(Archive("Presets.", payload));
+  EXPECT_EQ(package.pclass, "EXP");
+  ASSERT_NE(package.Find("8"), nullptr);
+  EXPECT_EQ(*package.Find("8")->Find("baseline.note"), "caf\xE9 \x80");
+}
+
+TEST(PackageTest, SharedLayoutDictionariesBecomeSeparateCopies) {
+  const StreamValue shared = Presets({{"baseline.duration", "60"}});
+  const PresetPackage package = DecodePresetPackage(
+      Archive("Presets.", Dict({{"TITLE", B("t")}, {"PCLASS", B("SMR")}, {"5", shared}, {"8", shared}})));
+  ASSERT_EQ(package.layouts.size(), 2u);
+  EXPECT_NE(package.Find("5"), package.Find("8"));
+  EXPECT_EQ(*package.Find("5"), *package.Find("8"));
+}
+
+struct RefusalRow {
+  const char* name;
+  std::function<std::string()> archive;
+  PackageErrorKind expected;
+};
+
+std::string PresetPayload(std::initializer_list<std::pair<std::string_view, StreamValue>> extra) {
+  StreamValue payload = Dict({{"TITLE", B("t")}, {"PCLASS", B("SMR")}});
+  for (const auto& [key, value] : extra) payload.Set(B(key), value);
+  return Archive("Presets.", payload);
+}
+
+std::string PlanPayload(std::string_view drop, std::string_view key = {}, StreamValue value = {}) {
+  StreamValue payload = StreamValue::Dict();
+  const std::pair<std::string_view, StreamValue> entries[] = {
+      {"TITLE", B("t")}, {"PCLASS", B("SMR")}, {"LAYOUT", B("8")}, {"STAGE", StreamValue::List({B("1\n")})}};
+  for (const auto& [name, item] : entries) {
+    if (name == drop) continue;
+    payload.Set(B(name), name == key ? value : item);
+  }
+  return Archive("Stages.", payload);
+}
+
+constexpr PackageErrorKind kInvalid = PackageErrorKind::kInvalidFormat;
+constexpr PackageErrorKind kIncorrect = PackageErrorKind::kIncorrectFormat;
+
+std::vector<RefusalRow> PresetRefusals() {
+  const auto good = [] { return EncodePresetPackage(SamplePresets(), kStamp); };
+  return {
+      {"TextFile", [] { return std::string("[Baseline]\nDuration = 60\n"); }, kInvalid},
+      {"EmptyFile", [] { return std::string(); }, kInvalid},
+      {"TruncatedArchive", [=] { const std::string b = good(); return b.substr(0, b.size() - 30); }, kInvalid},
+      {"SessionPlanMember", [] { return EncodeSessionPlanPackage(SamplePlan(), kStamp); }, kInvalid},
+      {"MemberNameInOtherCase", [] { return RawArchive("presets.", "(dp0\n."); }, kInvalid},
+      {"MemberIsNoObjectStream", [] { return RawArchive("Presets.", "TITLE=t\nPCLASS=SMR\n"); }, kInvalid},
+      {"MemberDeclaresFarMoreThanItHolds",
+       [=] { return Tampered(good(), HeaderField::kUncompressedSize, 0x7FFFFFF0); }, kInvalid},
+      {"BadCrc", [=] { return Tampered(good(), HeaderField::kCrc, 0xDEADBEEF); }, kInvalid},
+      {"TenThousandEntries",
+       [] {
+         std::vector<ArchiveMember> members{{"Presets.", "(dp0\n."}};
+         for (int i = 0; i < 10000; ++i) members.push_back({"pad" + std::to_string(i), ""});
+         return WriteArchive(members, kStamp);
+       },
+       kInvalid},
+      {"PayloadIsAList", [] { return Archive("Presets.", StreamValue::List({B("TITLE"), B("PCLASS")})); }, kIncorrect},
+      {"NoTitle", [] { return Archive("Presets.", Dict({{"PCLASS", B("SMR")}})); }, kIncorrect},
+      {"NoProtocolClass", [] { return Archive("Presets.", Dict({{"TITLE", B("t")}})); }, kIncorrect},
+      {"TitleIsANumber",
+       [] { return Archive("Presets.", Dict({{"TITLE", StreamValue::Int(3)}, {"PCLASS", B("SMR")}})); }, kIncorrect},
+      {"ProtocolClassIsAList",
+       [] { return Archive("Presets.", Dict({{"TITLE", B("t")}, {"PCLASS", StreamValue::List()}})); }, kIncorrect},
+      {"LayoutEntryIsAList", [] { return PresetPayload({{"8", StreamValue::List({B("a.b")})}}); }, kIncorrect},
+      {"LayoutValueIsANumber",
+       [] {
+         StreamValue layout = StreamValue::Dict();
+         layout.Set(B("baseline.duration"), StreamValue::Int(60));
+         return PresetPayload({{"8", layout}});
+       },
+       kIncorrect},
+      {"LayoutCodeIsANumber",
+       [] {
+         StreamValue payload = Dict({{"TITLE", B("t")}, {"PCLASS", B("SMR")}});
+         payload.Set(StreamValue::Int(8), Presets({{"a.b", "1"}}));
+         return Archive("Presets.", payload);
+       },
+       kIncorrect},
+      {"ValueForgesASection",
+       [] { return PresetPayload({{"8", Presets({{"baseline.duration", "60\r\n[Evil]\r\nx=1"}})}}); }, kIncorrect},
+      {"ValueHoldsNul",
+       [] { return PresetPayload({{"8", Presets({{"baseline.duration", std::string_view("6\0" "0", 3)}})}}); },
+       kIncorrect},
+      {"KeyHoldsALineFeed", [] { return PresetPayload({{"8", Presets({{"baseline.x\n[evil]\ny", "1"}})}}); },
+       kIncorrect},
+      {"KeyWithoutFullStop", [] { return PresetPayload({{"8", Presets({{"__filename", "C:\\x"}})}}); }, kIncorrect},
+      {"SectionHoldsBracket", [] { return PresetPayload({{"8", Presets({{"a]b.c", "1"}})}}); }, kIncorrect},
+      {"EmptySection", [] { return PresetPayload({{"8", Presets({{".c", "1"}})}}); }, kIncorrect},
+      {"EmptyOption", [] { return PresetPayload({{"8", Presets({{"a.", "1"}})}}); }, kIncorrect},
+      {"OptionHoldsEquals", [] { return PresetPayload({{"8", Presets({{"a.b=c", "1"}})}}); }, kIncorrect},
+      {"OptionHoldsColon", [] { return PresetPayload({{"8", Presets({{"a.b:c", "1"}})}}); }, kIncorrect},
+      {"OptionStartsWithBlank", [] { return PresetPayload({{"8", Presets({{"a. b", "1"}})}}); }, kIncorrect},
+      {"OptionStartsWithHash", [] { return PresetPayload({{"8", Presets({{"a.#b", "1"}})}}); }, kIncorrect},
+      {"OptionStartsWithSemicolon", [] { return PresetPayload({{"8", Presets({{"a.;b", "1"}})}}); }, kIncorrect},
+      {"OptionStartsWithBracket", [] { return PresetPayload({{"8", Presets({{"a.[b]", "1"}})}}); }, kIncorrect},
+      {"TextValueOutsideTheHostCodePage",
+       [] {
+         StreamValue layout = StreamValue::Dict();
+         layout.Set(B("a.b"), StreamValue::Text("\u4e2d"));
+         return PresetPayload({{"8", layout}});
+       },
+       kIncorrect},
+  };
+}
+
+std::vector<RefusalRow> PlanRefusals() {
+  return {
+      {"PresetMember", [] { return EncodePresetPackage(SamplePresets(), kStamp); }, kInvalid},
+      {"TextFile", [] { return std::string("1\tBaseline\n"); }, kInvalid},
+      {"NoLayout", [] { return PlanPayload("LAYOUT"); }, kIncorrect},
+      {"NoStage", [] { return PlanPayload("STAGE"); }, kIncorrect},
+      {"NoTitle", [] { return PlanPayload("TITLE"); }, kIncorrect},
+      {"NoProtocolClass", [] { return PlanPayload("PCLASS"); }, kIncorrect},
+      {"StageHoldsANumber", [] { return PlanPayload("", "STAGE", StreamValue::List({B("1\n"), StreamValue::Int(2)})); },
+       kIncorrect},
+      {"StageIsAString", [] { return PlanPayload("", "STAGE", B("1\n2\n")); }, kIncorrect},
+      {"LayoutIsANumber", [] { return PlanPayload("", "LAYOUT", StreamValue::Int(8)); }, kIncorrect},
+      {"LayoutWithBackslash", [] { return PlanPayload("", "LAYOUT", B("..\\..\\x")); }, kIncorrect},
+      {"LayoutDotDot", [] { return PlanPayload("", "LAYOUT", B("..")); }, kIncorrect},
+      {"LayoutDot", [] { return PlanPayload("", "LAYOUT", B(".")); }, kIncorrect},
+      {"LayoutEmpty", [] { return PlanPayload("", "LAYOUT", B("")); }, kIncorrect},
+      {"LayoutWithSlash", [] { return PlanPayload("", "LAYOUT", B("a/b")); }, kIncorrect},
+      {"LayoutWithColon", [] { return PlanPayload("", "LAYOUT", B("C:x")); }, kIncorrect},
+      {"LayoutWithNul", [] { return PlanPayload("", "LAYOUT", B(std::string_view("8\0x", 3))); }, kIncorrect},
+      {"LayoutWithControlCharacter", [] { return PlanPayload("", "LAYOUT", B("8\t")); }, kIncorrect},
+      {"LayoutWithWildcard", [] { return PlanPayload("", "LAYOUT", B("8*")); }, kIncorrect},
+      {"LayoutWithPipe", [] { return PlanPayload("", "LAYOUT", B("8|x")); }, kIncorrect},
+      {"LayoutWithQuote", [] { return PlanPayload("", "LAYOUT", B("8\"")); }, kIncorrect},
+  };
+}
+
+template <class Decode>
+void ExpectRefused(const RefusalRow& row, Decode decode) {
+  const std::string bytes = row.archive();
+  try {
+    decode(bytes);
+    ADD_FAILURE() << "accepted";
+  } catch (const PackageError& error) {
+    EXPECT_EQ(error.kind(), row.expected) << error.reason();
+    EXPECT_EQ(error.what(), PackageErrorText(row.expected));
+  }
+}
+
+class PresetPackageRefusal : public ::testing::TestWithParam<RefusalRow> {};
+TEST_P(PresetPackageRefusal, GivesItsMessage) { ExpectRefused(GetParam(), DecodePresetPackage); }
+INSTANTIATE_TEST_SUITE_P(Rows, PresetPackageRefusal, ::testing::ValuesIn(PresetRefusals()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class SessionPlanPackageRefusal : public ::testing::TestWithParam<RefusalRow> {};
+TEST_P(SessionPlanPackageRefusal, GivesItsMessage) { ExpectRefused(GetParam(), DecodeSessionPlanPackage); }
+INSTANTIATE_TEST_SUITE_P(Rows, SessionPlanPackageRefusal, ::testing::ValuesIn(PlanRefusals()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PackageTest, MessagesAreTheUsersWords) {
+  EXPECT_EQ(PackageErrorText(kInvalid), "Invalid file format");
+  EXPECT_EQ(PackageErrorText(kIncorrect), "Incorrect file format");
+}
+
+TEST(PackageTest, ValuesTheHostCanHoldAreAccepted) {
+  // Blanks inside names, a value with a line feed (written as a continued
+  // value) and "%" are all fine.
+  const PresetPackage package = DecodePresetPackage(PresetPayload(
+      {{"8", Presets({{"train up.threshold 1", "12.5"}, {"a.b.c", "x"}, {"n.note", "one\ntwo"}, {"p.q", "50%"}})}}));
+  EXPECT_EQ(package.Find("8")->size(), 4u);
+}
+
+TEST(PackageTest, FilesAreWrittenSafelyAndReadByKind) {
+  testing::TempDir dir;
+  const std::string prx = (dir / "out.PRX").string();
+  const std::string spx = (dir / "out.SPX").string();
+  WritePresetPackage(prx, SamplePresets());
+  WriteSessionPlanPackage(spx, SamplePlan());
+  EXPECT_EQ(ReadPresetPackage(prx), SamplePresets());
+  EXPECT_EQ(ReadSessionPlanPackage(spx), SamplePlan());
+  EXPECT_TRUE(std::holds_alternative<PresetPackage>(ReadAnyPackage(prx)));
+  EXPECT_TRUE(std::holds_alternative<SessionPlanPackage>(ReadAnyPackage(spx)));
+  // A renamed preset package is still no session plan package.
+  platform::RenamePath(prx, (dir / "renamed.SPX").string());
+  EXPECT_THROW(ReadSessionPlanPackage((dir / "renamed.SPX").string()), PackageError);
+  try {
+    ReadPresetPackage((dir / "missing.PRX").string());
+    ADD_FAILURE() << "a missing file was read";
+  } catch (const PackageError& error) {
+    EXPECT_EQ(error.kind(), kInvalid);
+  }
+}
+
+}  // namespace
+}  // namespace vantrel::transfer

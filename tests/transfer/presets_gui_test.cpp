@@ -1,0 +1,379 @@
+// Preset export and install end to end on demo installations, through the
+// real dialogs.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "demo/demo_installation.h"
+#include "app/main_menu.h"
+#include "clients/layouts.h"
+#include "formats/settings_file.h"
+#include "package_fixtures.h"
+#include "platform/files.h"
+#include "support/gui_harness.h"
+#include "support/temp_dir.h"
+#include "transfer/packages.h"
+#include "transfer/presets.h"
+#include "transfer/ui/actions.h"
+#include "transfer/ui/preset_dialogs.h"
+
+namespace vantrel::transfer {
+namespace {
+
+using testing::DialogDriver;
+using testing::FakeNativeDialogs;
+using testing::ScriptedResponder;
+namespace fs = std::filesystem;
+
+// One demo installation, addressed by host paths so that two can live side
+// by side.
+struct Installation {
+  Installation() {
+    demo::BuildDemoInstallation(dir.path().string());
+    program = (dir / "drive_c/Arvel").string();
+    edict = app::StandaloneEdict(program);
+  }
+  std::string PresetFile(const std::string& pclass, const std::string& code) const {
+    return program + "/Preferences/" + pclass + "/presets." + code;
+  }
+  formats::ConfigDict Presets(const std::string& pclass, const std::string& code) const {
+    formats::ConfigDict dict = formats::LoadConfig(PresetFile(pclass, code));
+    dict.Erase("__filename");
+    return dict;
+  }
+  // Every file under Preferences with its bytes.
+  std::map<std::string, std::string> PreferenceFiles() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(program + "/Preferences")) {
+      if (entry.is_regular_file()) files[entry.path().string()] = testing::ReadFileBytes(entry.path());
+    }
+    return files;
+  }
+  std::vector<std::string> ExportFolder() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(program + "/Export")) names.push_back(entry.path().filename());
+    return names;
+  }
+
+  testing::TempDir dir;
+  std::string program;
+  common::Edict edict;
+};
+
+int Position(const std::string& code) {
+  const std::vector<std::string> codes = GetListOfLayouts(LayoutListMode::kCode);
+  return static_cast<int>(std::find(codes.begin(), codes.end(), code) - codes.begin());
+}
+
+class PresetsGuiTest : public testing::GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    clients::fixup_lookups(a_.program + "\\BIN\\Protocol\\seqdb.dat");
+  }
+  void TearDown() override {
+    clients::ResetLayoutCatalogue();
+    GuiTest::TearDown();
+  }
+  common::MainWindow Main() { return {MainWindow(), 800, 600}; }
+
+  // Answers the protocol class question with `name` after checking its text.
+  static std::function<void(DialogDriver&)> PickClass(std::string name, std::string text) {
+    return [=](DialogDriver& dialog) {
+      EXPECT_EQ(dialog.Title(), "Choosing protocol class");
+      EXPECT_EQ(dialog.Text(), text);
+      EXPECT_EQ(dialog.ButtonLabels(),
+                (std::vector<std::string>{"BetaSMR", "Alpha-Theta", "Experimental", "Cancel"}));
+      dialog.Press(name);
+    };
+  }
+  static std::string InstallPrompt(const std::string& pclass, const std::string& title) {
+    return "This " + pclass + " presets file : " + title + "\n\nSelect Protocol Class of Presets to install";
+  }
+
+  Installation a_;
+  Installation b_;
+  FakeNativeDialogs native_;
+};
+
+constexpr const char* kExportPrompt = "Select Protocol Class of Presets to Export";
+
+TEST_F(PresetsGuiTest, ExportTwoLayoutsThenInstallIntoAnotherInstallationTwice) {
+  tk::ScopedNativeDialogs scoped(native_);
+  const std::string package_path = a_.program + "/Export/calm.PRX";
+  // B differs from A in layout 8: one value, one value in letter case only,
+  // an option of its own, and two sections it lacks.
+  platform::WriteTextSafely(b_.PresetFile("SMR", "8"),
+                            "; B's own presets\n[Baseline]\nDuration = 999\nDescription = BASELINE FOR LAYOUT 8\n"
+                            "Local = keep me\n");
+  const auto b_before = b_.PreferenceFiles();
+
+  ScriptedResponder export_responder;
+  export_responder.Then(PickClass("BetaSMR", kExportPrompt));
+  export_responder.Then([&](DialogDriver& dialog) {
+    EXPECT_EQ(dialog.Title(), "Selecting layouts");
+    EXPECT_EQ(dialog.Text(), "Select layouts desired in output file");
+    EXPECT_EQ(dialog.ButtonLabels(), (std::vector<std::string>{"OK", "Cancel"}));
+    EXPECT_EQ(dialog.DefaultButton(), "");
+    EXPECT_EQ(dialog.Lines(), GetListOfLayouts(LayoutListMode::kName));
+    EXPECT_EQ(interp().Call({"focus"}).String(), dialog.parts().listbox);
+    dialog.ClickLine(Position("8"));
+    dialog.ClickLine(Position("6r"), DialogDriver::Modifier::kControl);  // SMR has no presets.6r
+    EXPECT_EQ(dialog.SelectedLines(), (std::vector<int>{Position("6r"), Position("8")}));
+    testing::Screenshot("presets-selecting-layouts");
+    dialog.Press("OK");
+  });
+  export_responder.Then([&](DialogDriver& dialog) {
+    EXPECT_EQ(dialog.Title(), "Title");
+    EXPECT_EQ(dialog.Text(), "Purpose for presets");
+    EXPECT_EQ(dialog.DefaultButton(), "OK");
+    EXPECT_EQ(interp().Call({dialog.parts().entry, "cget", "-width"}).Int(), 60);
+    EXPECT_EQ(dialog.EntryText(), "");
+    dialog.Type("  Calmer baseline ");
+    testing::Screenshot("presets-title");
+    dialog.PressReturn();
+  });
+  native_.save_answers.push_back(package_path);
+  native_.message_answers.push_back("ok");
+  CreateInstallablePresets(Main(), a_.edict);
+
+  ASSERT_EQ(native_.save_requests.size(), 1u);
+  const tk::FileDialogRequest& save = native_.save_requests[0];
+  EXPECT_EQ(save.title, "Select a filename to write PRX to");
+  ASSERT_EQ(save.file_types.size(), 2u);
+  EXPECT_EQ(save.file_types[0].description, "Installable Preset files");
+  EXPECT_EQ(save.file_types[0].patterns, std::vector<std::string>{".PRX"});
+  EXPECT_EQ(save.file_types[1].description, "All files");
+  EXPECT_EQ(save.file_types[1].patterns, std::vector<std::string>{"*"});
+  EXPECT_EQ(save.default_extension, ".PRX");
+  EXPECT_EQ(fs::path(save.initial_dir), fs::path(a_.program + "/Export"));
+  ASSERT_EQ(native_.message_requests.size(), 1u);
+  EXPECT_EQ(native_.message_requests[0].title, "Creating Installable Presets");
+  EXPECT_EQ(native_.message_requests[0].message, "Success! \n(" + package_path + ")");
+  EXPECT_EQ(native_.message_requests[0].icon, tk::MessageBoxIcon::kInfo);
+
+  const PresetPackage package = ReadPresetPackage(package_path);
+  EXPECT_EQ(package.title, (PackageTitle{"Calmer baseline", false}));
+  EXPECT_EQ(package.pclass, "SMR");
+  ASSERT_EQ(package.layouts.size(), 1u);
+  EXPECT_EQ(package.layouts[0].first, "8");
+  EXPECT_EQ(package.layouts[0].second, a_.Presets("SMR", "8"));
+
+  // Install into B.
+  ScriptedResponder install_responder;
+  install_responder.Then(PickClass("BetaSMR", InstallPrompt("SMR", "Calmer baseline")));
+  install_responder.Then(PickClass("BetaSMR", InstallPrompt("SMR", "Calmer baseline")));
+  native_.open_answers = {package_path, package_path};
+  native_.message_answers = {"ok", "ok"};
+  native_.message_requests.clear();
+  InstallPresets(Main(), b_.edict);
+
+  ASSERT_EQ(native_.open_requests.size(), 1u);
+  const tk::FileDialogRequest& open = native_.open_requests[0];
+  EXPECT_EQ(open.title, "Select a filename to read PRX from");
+  ASSERT_EQ(open.file_types.size(), 2u);
+  EXPECT_EQ(open.file_types[0].description, "Installable Presets");
+  EXPECT_EQ(open.file_types[0].patterns, std::vector<std::string>{".PRX"});
+  EXPECT_EQ(open.default_extension, ".PRX");
+  EXPECT_EQ(fs::path(open.initial_dir), fs::path(b_.program + "/Export"));
+  ASSERT_EQ(native_.message_requests.size(), 1u);
+  EXPECT_EQ(native_.message_requests[0].title, "Installing Presets");
+  EXPECT_EQ(native_.message_requests[0].message, "Success updating presets");
+  EXPECT_EQ(native_.message_requests[0].icon, tk::MessageBoxIcon::kInfo);
+
+  formats::ConfigDict expected = a_.Presets("SMR", "8");
+  expected.Set("baseline.local", "keep me");
+  EXPECT_EQ(b_.Presets("SMR", "8"), expected);
+  EXPECT_EQ(b_.Presets("SMR", "8").At("baseline.description"), "Baseline for layout 8");
+  const std::string rewritten = testing::ReadFileBytes(b_.PresetFile("SMR", "8"));
+  EXPECT_EQ(rewritten.find("B's own"), std::string::npos);
+  auto b_after = b_.PreferenceFiles();
+  b_after.erase(b_.PresetFile("SMR", "8"));
+  auto b_others = b_before;
+  b_others.erase(b_.PresetFile("SMR", "8"));
+  EXPECT_EQ(b_after, b_others);  // nothing else changed, nothing created
+
+  // The same package again changes nothing.
+  native_.message_requests.clear();
+  const auto b_once = b_.PreferenceFiles();
+  InstallPresets(Main(), b_.edict);
+  ASSERT_EQ(native_.message_requests.size(), 1u);
+  EXPECT_EQ(native_.message_requests[0].message, "No presets needed installation!");
+  EXPECT_EQ(native_.message_requests[0].icon, tk::MessageBoxIcon::kError);
+  EXPECT_EQ(b_.PreferenceFiles(), b_once);
+}
+
+TEST_F(PresetsGuiTest, AnATPackageIsRefusedForSMR) {
+  tk::ScopedNativeDialogs scoped(native_);
+  const std::string path = a_.program + "/Export/at.PRX";
+  WritePresetPackage(path, {{"Alpha work", false}, "AT", {{"8", a_.Presets("AT", "8")}}});
+  const auto before = b_.PreferenceFiles();
+  ScriptedResponder responder;
+  responder.Then(PickClass("BetaSMR", InstallPrompt("AT", "Alpha work")));
+  native_.open_answers = {path};
+  native_.message_answers = {"ok"};
+  InstallPresets(Main(), b_.edict);
+  ASSERT_EQ(native_.message_requests.size(), 1u);
+  EXPECT_EQ(native_.message_requests[0].title, "Installing Presets");
+  EXPECT_EQ(native_.message_requests[0].message, "Improper format for presets");
+  EXPECT_EQ(native_.message_requests[0].icon, tk::MessageBoxIcon::kError);
+  EXPECT_EQ(b_.PreferenceFiles(), before);
+}
+
+struct RefusedPackage {
+  const char* name;
+  std::string bytes;
+  std::string message;
+};
+
+TEST_F(PresetsGuiTest, DamagedHostileOrOtherKindsOfPackageAreRefusedBeforeAnyQuestion) {
+  tk::ScopedNativeDialogs scoped(native_);
+  using fixtures::B;
+  const std::vector<RefusedPackage> rows = {
+      {"plain text", "[Baseline]\nDuration = 1\n", "Invalid file format"},
+      {"session plan package",
+       EncodeSessionPlanPackage({{"Plan", false}, "SMR", "8", {"1\tBaseline\n"}}, 1700000000), "Invalid file format"},
+      {"no protocol class", fixtures::Archive("Presets.", fixtures::Dict({{"TITLE", B("t")}})),
+       "Incorrect file format"},
+      {"forged section",
+       fixtures::Archive("Presets.", fixtures::Dict({{"TITLE", B("t")},
+                                                     {"PCLASS", B("SMR")},
+                                                     {"8", fixtures::Presets({{"baseline.duration",
+                                                                              "1\r\n[Evil]\r\nx=1"}})}})),
+       "Incorrect file format"},
+  };
+  const auto before = b_.PreferenceFiles();
+  ScriptedResponder responder;  // no step: a protocol class question would fail the test
+  for (const RefusedPackage& row : rows) {
+    const std::string path = a_.program + "/Export/refused.PRX";
+    platform::WriteBytesSafely(path, row.bytes);
+    native_.message_requests.clear();
+    native_.open_answers = {path};
+    native_.message_answers = {"ok"};
+    InstallPresets(Main(), b_.edict);
+    ASSERT_EQ(native_.message_requests.size(), 1u) << row.name;
+    EXPECT_EQ(native_.message_requests[0].title, "Installing Presets") << row.name;
+    EXPECT_EQ(native_.message_requests[0].message, row.message) << row.name;
+    EXPECT_EQ(native_.message_requests[0].icon, tk::MessageBoxIcon::kError) << row.name;
+  }
+  EXPECT_EQ(b_.PreferenceFiles(), before);
+}
+
+TEST_F(PresetsGuiTest, AnUnreadablePresetFileEndsTheExportWithAnErrorNamingIt) {
+  tk::ScopedNativeDialogs scoped(native_);
+  platform::WriteTextSafely(a_.PresetFile("SMR", "14ab"), "Duration = 60 before any section\n");
+  const auto exported_before = a_.ExportFolder();
+  ScriptedResponder responder;
+  responder.Then(PickClass("BetaSMR", kExportPrompt));
+  responder.Then([&](DialogDriver& dialog) {
+    dialog.ClickLine(Position("5"));
+    dialog.ClickLine(Position("14ab"), DialogDriver::Modifier::kShift);
+    dialog.Press("OK");
+  });
+  native_.message_answers = {"ok"};
+  CreateInstallablePresets(Main(), a_.edict);
+  EXPECT_TRUE(native_.save_requests.empty());
+  ASSERT_EQ(native_.message_requests.size(), 1u);
+  EXPECT_EQ(native_.message_requests[0].title, "Creating Installable Presets");
+  EXPECT_EQ(native_.message_requests[0].icon, tk::MessageBoxIcon::kError);
+  EXPECT_NE(native_.message_requests[0].message.find(PresetFilePath(a_.program, "SMR", "14ab")), std::string::npos)
+      << native_.message_requests[0].message;
+  EXPECT_EQ(a_.ExportFolder(), exported_before);
+}
+
+TEST_F(PresetsGuiTest, ADoubleClickExportsThatLayoutAlone) {
+  tk::ScopedNativeDialogs scoped(native_);
+  const std::string path = a_.program + "/Export/one.PRX";
+  ScriptedResponder responder;
+  responder.Then(PickClass("Experimental", kExportPrompt));
+  responder.Then([&](DialogDriver& dialog) {
+    dialog.ClickLine(Position("8x"));
+    dialog.ClickLine(Position("5"), DialogDriver::Modifier::kControl);
+    dialog.DoubleClickLine(Position("10c"));
+  });
+  responder.Then([](DialogDriver& dialog) {
+    dialog.Type("Koh\u00e4renz");
+    dialog.Press("OK");
+  });
+  native_.save_answers = {path};
+  native_.message_answers = {"ok"};
+  CreateInstallablePresets(Main(), a_.edict);
+  const PresetPackage package = ReadPresetPackage(path);
+  EXPECT_EQ(package.pclass, "EXP");
+  EXPECT_EQ(package.title, (PackageTitle{"Koh\u00e4renz", true}));
+  ASSERT_EQ(package.layouts.size(), 1u);
+  EXPECT_EQ(package.layouts[0].first, "10c");
+
+  // The accented title reaches the installing side unchanged; cancelling
+  // there changes nothing.
+  const auto before = b_.PreferenceFiles();
+  responder.Then(PickClass("Cancel", InstallPrompt("EXP", "Koh\u00e4renz")));
+  native_.open_answers = {path};
+  InstallPresets(Main(), b_.edict);
+  EXPECT_EQ(b_.PreferenceFiles(), before);
+}
+
+TEST_F(PresetsGuiTest, CancellingOrChoosingNothingUsableEndsTheExportSilently) {
+  tk::ScopedNativeDialogs scoped(native_);
+  const auto exported_before = a_.ExportFolder();
+  ScriptedResponder responder;
+  // Cancel with three layouts selected: nothing further is asked.
+  responder.Then(PickClass("BetaSMR", kExportPrompt));
+  responder.Then([](DialogDriver& dialog) {
+    dialog.ClickLine(Position("5"));
+    dialog.ClickLine(Position("8"), DialogDriver::Modifier::kShift);
+    EXPECT_EQ(dialog.SelectedLines().size(), 4u);
+    dialog.Press("Cancel");
+  });
+  // Only layouts without presets: the purpose is never asked.
+  responder.Then(PickClass("Alpha-Theta", kExportPrompt));
+  responder.Then([](DialogDriver& dialog) {
+    dialog.ClickLine(Position("14ab"));
+    dialog.Press("OK");
+  });
+  // A blank purpose.
+  responder.Then(PickClass("BetaSMR", kExportPrompt));
+  responder.Then([](DialogDriver& dialog) {
+    dialog.ClickLine(Position("5"));
+    dialog.Press("OK");
+  });
+  responder.Then([](DialogDriver& dialog) {
+    dialog.Type("   ");
+    dialog.Press("OK");
+  });
+  // The protocol class question closed.
+  responder.Then([](DialogDriver& dialog) { dialog.Close(); });
+  for (int run = 0; run < 4; ++run) CreateInstallablePresets(Main(), a_.edict);
+  EXPECT_TRUE(native_.save_requests.empty());
+  EXPECT_TRUE(native_.message_requests.empty());
+  EXPECT_EQ(a_.ExportFolder(), exported_before);
+}
+
+class TitlePromptTest : public testing::GuiTest {};
+
+TEST_F(TitlePromptTest, NamesWhatTheTitleIsForAndAnswersTheTextUntrimmed) {
+  ScriptedResponder responder;
+  responder.Then([](DialogDriver& dialog) {
+    EXPECT_EQ(dialog.Text(), "Title of session plan (for SMR layout 8)");
+    dialog.Type(" Ann's plan ");
+    dialog.Press("OK");
+  });
+  responder.Then([](DialogDriver& dialog) { dialog.Close(); });
+  responder.Then([](DialogDriver& dialog) { dialog.PressReturn(); });
+  responder.Then([](DialogDriver& dialog) {
+    dialog.Type("typed");
+    dialog.Press("Cancel");
+  });
+  EXPECT_EQ(GetTitle(MainWindow(), "Title of session plan", "SMR layout 8"), " Ann's plan ");
+  EXPECT_EQ(GetTitle(MainWindow()), std::nullopt);
+  EXPECT_EQ(GetTitle(MainWindow()), "");
+  EXPECT_EQ(GetTitle(MainWindow()), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vantrel::transfer

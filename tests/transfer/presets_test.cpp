@@ -1,0 +1,254 @@
+// Preset export and install without dialogs: collecting, merging, writing
+// and what the user is told.
+
+#include "transfer/presets.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "clients/layouts.h"
+#include "formats/settings_file.h"
+#include "package_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace vantrel::transfer {
+namespace {
+
+using fixtures::Archive;
+using fixtures::B;
+using fixtures::Dict;
+using fixtures::Presets;
+
+struct Report {
+  bool error;
+  std::string title;
+  std::string text;
+  friend bool operator==(const Report&, const Report&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Report& report) {
+  return out << (report.error ? "error " : "info ") << report.title << ": " << report.text;
+}
+
+class RecordingReporter : public Reporter {
+ public:
+  void Error(std::string_view title, std::string_view text) override {
+    reports.push_back({true, std::string(title), std::string(text)});
+  }
+  void Info(std::string_view title, std::string_view text) override {
+    reports.push_back({false, std::string(title), std::string(text)});
+  }
+  std::vector<Report> reports;
+};
+
+class PresetsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { clients::ResetLayoutCatalogue(); }
+  void TearDown() override { clients::ResetLayoutCatalogue(); }
+  std::string Program() const { return dir_.path().string(); }
+  std::string File(const std::string& pclass, const std::string& code) const {
+    return dir_.Read("Preferences/" + pclass + "/presets." + code);
+  }
+  void WriteFile(const std::string& pclass, const std::string& code, const std::string& text) const {
+    dir_.Write("Preferences/" + pclass + "/presets." + code, text);
+  }
+  formats::ConfigDict Load(const std::string& pclass, const std::string& code) const {
+    formats::ConfigDict dict = formats::LoadConfigString(File(pclass, code));
+    return dict;
+  }
+  testing::TempDir dir_;
+};
+
+TEST_F(PresetsTest, ListsOfLayoutsStayAlignedWithTheCatalogue) {
+  clients::MakeLayoutLists({{"8", "8-trace"}, {"8z", "8-trace_4zcomp"}, {"5", "5-trace"}});
+  EXPECT_EQ(GetListOfLayouts(LayoutListMode::kCode), (std::vector<std::string>{"5", "8", "8z"}));
+  EXPECT_EQ(GetListOfLayouts(LayoutListMode::kName), (std::vector<std::string>{"5-trace", "8-trace", "8-trace"}));
+  EXPECT_EQ(GetListOfLayouts(LayoutListMode::kFull),
+            (std::vector<std::string>{"5 5-trace", "8 8-trace", "8z 8-trace 4zcomp"}));
+}
+
+TEST_F(PresetsTest, CollectSkipsMissingAndEmptyFilesAndKeepsTheAskedOrder) {
+  WriteFile("SMR", "8", "; c\n[Baseline]\nDuration = 60\n");
+  WriteFile("SMR", "5", "; only a comment\n");
+  WriteFile("SMR", "14ab", "[Relax]\nSound=chime\n");
+  WriteFile("AT", "6i", "[Other]\nx=1\n");
+  const auto collected = CollectPresets(Program(), "SMR", {"14ab", "5", "6i", "8"});
+  ASSERT_EQ(collected.size(), 2u);
+  EXPECT_EQ(collected[0].first, "14ab");
+  EXPECT_EQ(collected[1].first, "8");
+  EXPECT_EQ(collected[1].second, (formats::ConfigDict{{"baseline.duration", "60"}}));
+}
+
+TEST_F(PresetsTest, CollectRefusesAFileThatDoesNotRead) {
+  WriteFile("SMR", "5", "[Baseline]\nDuration = 60\n");
+  WriteFile("SMR", "8", "Duration = 60 before any section\n");
+  try {
+    CollectPresets(Program(), "SMR", {"5", "8"});
+    ADD_FAILURE() << "no error";
+  } catch (const PresetFileError& error) {
+    EXPECT_EQ(error.path(), PresetFilePath(Program(), "SMR", "8"));
+    EXPECT_NE(std::string(error.what()).find(error.path()), std::string::npos) << error.what();
+  }
+}
+
+TEST_F(PresetsTest, TitlesAreTrimmedAndBlankOnesEndTheExport) {
+  const std::pair<const char*, std::optional<std::string>> rows[] = {
+      {"  Calmer  ", "Calmer"}, {"\tTwo words\n", "Two words"}, {"", std::nullopt}, {" \t ", std::nullopt}};
+  for (const auto& [typed, expected] : rows) EXPECT_EQ(TrimmedTitle(typed), expected) << typed;
+}
+
+TEST_F(PresetsTest, OnlyATIntoNonATOrTheReverseIsRefused) {
+  const std::tuple<const char*, const char*, bool> rows[] = {
+      {"AT", "AT", true},   {"SMR", "SMR", true}, {"EXP", "SMR", true}, {"SMR", "EXP", true},
+      {"AT", "SMR", false}, {"SMR", "AT", false}, {"at", "SMR", true},  {"EXP", "AT", false}};
+  for (const auto& [package_class, chosen, allowed] : rows) {
+    EXPECT_EQ(ClassesCompatible(package_class, chosen), allowed) << package_class << " into " << chosen;
+  }
+}
+
+TEST_F(PresetsTest, ExportWritesThePackageAndReportsItsPath) {
+  PresetPackage package{{"t", false}, "SMR", {{"8", formats::ConfigDict{{"a.b", "1"}}}}};
+  RecordingReporter reporter;
+  const std::string path = (dir_ / "out.PRX").string();
+  EXPECT_TRUE(FinishPresetExport(package, path, reporter));
+  EXPECT_EQ(reporter.reports,
+            (std::vector<Report>{{false, "Creating Installable Presets", "Success! \n(" + path + ")"}}));
+  EXPECT_EQ(ReadPresetPackage(path), package);
+  reporter.reports.clear();
+  EXPECT_FALSE(FinishPresetExport(package, (dir_ / "no/such/folder/out.PRX").string(), reporter));
+  ASSERT_EQ(reporter.reports.size(), 1u);
+  EXPECT_TRUE(reporter.reports[0].error);
+}
+
+constexpr const char* kLocal8 =
+    "; local presets\n"
+    "[Baseline]\n"
+    "Duration = 60\n"
+    "Description = Baseline for layout 8\n"
+    "Local = keep me\n";
+
+TEST_F(PresetsTest, InstallMergesValueByValueAndKeepsLocalOptions) {
+  WriteFile("SMR", "8", kLocal8);
+  WriteFile("SMR", "5", "[Baseline]\nDuration = 30\n");
+  const std::string untouched_5 = File("SMR", "5");
+  PresetPackage package{{"t", false}, "EXP", {}};
+  package.layouts.emplace_back("8", formats::ConfigDict{{"baseline.duration", "60"},
+                                                        {"baseline.description", "baseline for layout 8"},
+                                                        {"cool down.sound", "chime"}});
+  package.layouts.emplace_back("5", formats::ConfigDict{{"baseline.duration", "30"}});  // all equal
+  package.layouts.emplace_back("6i", formats::ConfigDict{{"baseline.duration", "1"}});  // no local file
+  package.layouts.emplace_back("99", formats::ConfigDict{{"baseline.duration", "1"}});  // not in the catalogue
+  WriteFile("SMR", "99", "[Baseline]\nDuration = 5\n");
+
+  const std::vector<PresetMerge> merges = PlanPresetInstall(Program(), "SMR", package);
+  ASSERT_EQ(merges.size(), 1u);
+  EXPECT_EQ(merges[0].changed, 2u);
+
+  RecordingReporter reporter;
+  EXPECT_EQ(InstallPresetPackage(Program(), package, "SMR", reporter), InstallOutcome::kUpdated);
+  EXPECT_EQ(reporter.reports, (std::vector<Report>{{false, "Installing Presets", "Success updating presets"}}));
+  EXPECT_EQ(Load("SMR", "8"), (formats::ConfigDict{{"baseline.duration", "60"},
+                                                   {"baseline.description", "baseline for layout 8"},
+                                                   {"baseline.local", "keep me"},
+                                                   {"cool down.sound", "chime"}}));
+  EXPECT_EQ(File("SMR", "8").find("; local presets"), std::string::npos);  // rewritten afresh
+  EXPECT_EQ(File("SMR", "5"), untouched_5);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "Preferences/SMR/presets.6i"));
+  EXPECT_EQ(File("SMR", "99"), "[Baseline]\nDuration = 5\n");
+
+  reporter.reports.clear();
+  const std::string after_first = File("SMR", "8");
+  EXPECT_EQ(InstallPresetPackage(Program(), package, "SMR", reporter), InstallOutcome::kNothingNeeded);
+  EXPECT_EQ(reporter.reports,
+            (std::vector<Report>{{true, "Installing Presets", "No presets needed installation!"}}));
+  EXPECT_EQ(File("SMR", "8"), after_first);
+}
+
+TEST_F(PresetsTest, IncompatibleClassesAreRefusedBeforeAnyFileIsRead) {
+  WriteFile("SMR", "8", "not a settings file\n");
+  PresetPackage package{{"t", false}, "AT", {{"8", formats::ConfigDict{{"a.b", "1"}}}}};
+  RecordingReporter reporter;
+  EXPECT_EQ(InstallPresetPackage(Program(), package, "SMR", reporter), InstallOutcome::kIncompatible);
+  EXPECT_EQ(reporter.reports, (std::vector<Report>{{true, "Installing Presets", "Improper format for presets"}}));
+}
+
+TEST_F(PresetsTest, LayoutsSharingOneDictionaryInTheStreamAreMergedEachOnItsOwn) {
+  // Layout 5 already holds the value, layout 8 does not: dropping it for 5
+  // must not drop it for 8.
+  WriteFile("SMR", "5", "[Baseline]\nDuration = 90\n");
+  WriteFile("SMR", "8", "[Baseline]\nDuration = 60\n");
+  const fixtures::StreamValue shared = Presets({{"baseline.duration", "90"}});
+  const PresetPackage package = DecodePresetPackage(
+      Archive("Presets.", Dict({{"TITLE", B("t")}, {"PCLASS", B("SMR")}, {"5", shared}, {"8", shared}})));
+  RecordingReporter reporter;
+  EXPECT_EQ(InstallPresetPackage(Program(), package, "SMR", reporter), InstallOutcome::kUpdated);
+  EXPECT_EQ(Load("SMR", "8"), (formats::ConfigDict{{"baseline.duration", "90"}}));
+  EXPECT_EQ(File("SMR", "5"), "[Baseline]\nDuration = 90\n");
+}
+
+TEST_F(PresetsTest, AFileThatDoesNotReadStopsTheInstallBeforeAnythingIsWritten) {
+  WriteFile("SMR", "5", "[Baseline]\nDuration = 30\n");
+  WriteFile("SMR", "8", "[Baseline]\n  indented first line\n");
+  PresetPackage package{{"t", false}, "SMR", {}};
+  package.layouts.emplace_back("5", formats::ConfigDict{{"baseline.duration", "31"}});
+  package.layouts.emplace_back("8", formats::ConfigDict{{"baseline.duration", "31"}});
+  RecordingReporter reporter;
+  EXPECT_EQ(InstallPresetPackage(Program(), package, "SMR", reporter), InstallOutcome::kUnreadableFile);
+  ASSERT_EQ(reporter.reports.size(), 1u);
+  EXPECT_TRUE(reporter.reports[0].error);
+  EXPECT_EQ(reporter.reports[0].title, "Installing Presets");
+  EXPECT_NE(reporter.reports[0].text.find(PresetFilePath(Program(), "SMR", "8")), std::string::npos);
+  EXPECT_EQ(File("SMR", "5"), "[Baseline]\nDuration = 30\n");
+}
+
+// Files larger than the limit cannot be written by this process (root
+// included), which makes one of two writes fail.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_handler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved_;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, previous_handler_);
+  }
+
+ private:
+  rlimit saved_{};
+  sighandler_t previous_handler_;
+};
+
+TEST_F(PresetsTest, AFailedWriteIsReportedWithTheFilesThatWereUpdated) {
+  WriteFile("SMR", "5", "[Baseline]\nDuration = 30\n");
+  WriteFile("SMR", "8", "[Baseline]\nDuration = 30\n");
+  PresetPackage package{{"t", false}, "SMR", {}};
+  package.layouts.emplace_back("5", formats::ConfigDict{{"baseline.duration", "31"}});
+  package.layouts.emplace_back("8", formats::ConfigDict{{"baseline.duration", std::string(600, 'x')}});
+  RecordingReporter reporter;
+  InstallOutcome outcome;
+  {
+    FileSizeLimit limit(200);
+    outcome = InstallPresetPackage(Program(), package, "SMR", reporter);
+  }
+  EXPECT_EQ(outcome, InstallOutcome::kSomeFailed);
+  ASSERT_EQ(reporter.reports.size(), 1u);
+  const Report& report = reporter.reports[0];
+  EXPECT_TRUE(report.error);
+  const std::string path5 = PresetFilePath(Program(), "SMR", "5");
+  const std::string path8 = PresetFilePath(Program(), "SMR", "8");
+  EXPECT_EQ(report.text, "Could not write these preset files:\n" + path8 + "\n\nThese preset files were updated:\n" + path5);
+  EXPECT_EQ(Load("SMR", "5"), (formats::ConfigDict{{"baseline.duration", "31"}}));
+  EXPECT_EQ(File("SMR", "8"), "[Baseline]\nDuration = 30\n");
+}
+
+}  // namespace
+}  // namespace vantrel::transfer
