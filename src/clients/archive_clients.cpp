@@ -1,0 +1,67 @@
+#include "clients/archive_clients.h"
+
+#include <algorithm>
+
+#include "clients/archive_member.h"
+#include "clients/privacy.h"
+#include "clients/registry.h"
+#include "formats/settings_file.h"
+#include "platform/files.h"
+
+namespace vantrel::clients {
+
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+}  // namespace
+
+std::vector<ClientLine> ArchiveClientLines(RegistryReporter* root) {
+  if (root != nullptr) root->BeginBusy(std::string(kScanBusyText));
+  struct EndBusy {
+    RegistryReporter* root;
+    ~EndBusy() {
+      if (root != nullptr) root->EndBusy();
+    }
+  } end_busy{root};
+
+  const std::string folder = localedict().TextOr("ARCHIVES", "C:\\Arvel\\Archives");
+  const std::string mode = SelectionPrivacyMode();
+  std::vector<std::string> archives;
+  try {
+    archives = platform::ListFolder(folder, "*.zip");
+  } catch (const platform::FileError&) {
+    return {};
+  }
+  std::vector<std::pair<std::string, ClientLine>> lines;
+  for (const std::string& file : archives) {
+    const std::string name = file.substr(0, file.size() - 4);
+    const std::optional<std::string> member = ReadFirstArchiveMember(
+        JoinPath(folder, file),
+        {name + "/client.", name + "/CLIENT.", name + "/client", name + "/CLIENT"});
+    if (!member) continue;
+    formats::ConfigDict record;
+    try {
+      record = formats::LoadConfigString(platform::FromHostText(*member));
+    } catch (const formats::SettingsError&) {
+      continue;
+    }
+    const std::string* id = record.Find("client.clientid");
+    if (id == nullptr) continue;
+    ClientLine line{ArchiveLineText(*id, HIPAA(record, mode)), *id, {}};
+    lines.emplace_back(Lower(line.text), std::move(line));
+  }
+  std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<ClientLine> result;
+  result.reserve(lines.size());
+  for (auto& [key, line] : lines) result.push_back(std::move(line));
+  return result;
+}
+
+}  // namespace vantrel::clients
