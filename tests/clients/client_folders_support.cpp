@@ -1,6 +1,7 @@
 #include "client_folders_support.h"
 
 #include <sys/xattr.h>
+#include <zip.h>
 
 #include <fstream>
 #include <stdexcept>
@@ -80,6 +81,27 @@ void ClientFolders::Attribute(const std::string& folder, const std::string& valu
   fs::create_directories(path(folder));
   if (setxattr(path(folder).c_str(), "user.DOSATTRIB", value.data(), value.size(), 0) != 0) {
     throw std::runtime_error("cannot set the DOS attribute of " + folder);
+  }
+}
+
+void ClientFolders::Archive(const std::string& name,
+                            const std::vector<std::pair<std::string, std::string>>& members) const {
+  fs::create_directories(root_ / "Archives");
+  const std::string path = (root_ / "Archives" / name).string();
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (archive == nullptr) throw std::runtime_error("cannot create " + path);
+  for (const auto& [member, bytes] : members) {
+    zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+    if (source == nullptr || zip_file_add(archive, member.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
+      zip_source_free(source);
+      zip_discard(archive);
+      throw std::runtime_error("cannot add " + member + " to " + path);
+    }
+  }
+  if (zip_close(archive) != 0) {
+    zip_discard(archive);
+    throw std::runtime_error("cannot write " + path);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/edict.h"
@@ -40,6 +41,9 @@ class ClientFolders {
   void Stages(const std::string& folder, const std::string& pclass, const std::string& name = "stages.5") const;
   // Marks a folder with Wine's DOS attribute text ("0x2", "0x4", "0x6").
   void Attribute(const std::string& folder, const std::string& value) const;
+  // A ZIP archive "<name>" in the archives folder holding these members.
+  void Archive(const std::string& name, const std::vector<std::pair<std::string, std::string>>& members) const;
+  std::string archives() const { return (root_ / "Archives").string(); }
   std::string Read(const std::string& relative) const;
   bool Exists(const std::string& relative) const { return std::filesystem::exists(path(relative)); }
 
