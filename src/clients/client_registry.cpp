@@ -9,6 +9,7 @@
 #include "clients/protocols.h"
 #include "formats/settings_file.h"
 #include "platform/files.h"
+#include "platform/host_folder.h"
 
 namespace vantrel::clients {
 
@@ -49,11 +50,24 @@ std::string PatternFolder(std::string_view pathn) {
   return std::string(pathn.substr(0, pathn.size() - 1));
 }
 
-bool HasStagesFile(const std::string& class_folder) {
+bool HasStagesFile(const platform::HostFolder& client, std::string_view pclass) {
+  const std::optional<std::string> entry = client.Find(pclass);
+  return entry && client.IsFolder(*entry) && client.SubHasMatch(*entry, "Stages.*");
+}
+
+// GetClientFile on a folder already listed.
+std::optional<ConfigDict> ReadIdentity(const platform::HostFolder& client) {
+  const std::optional<std::string> entry = client.Find("Client.");
+  if (!entry) return std::nullopt;
   try {
-    return !platform::ListFolder(class_folder, "Stages.*").empty();
+    ConfigDict record = formats::LoadConfigString(platform::FromHostText(client.ReadBytes(*entry)));
+    if (!record.Contains("client.clientid")) return std::nullopt;
+    record.Set("__filename", JoinPath(client.path(), "Client."));
+    return record;
+  } catch (const formats::SettingsError&) {
+    return std::nullopt;
   } catch (const platform::FileError&) {
-    return false;
+    return std::nullopt;
   }
 }
 
@@ -67,9 +81,9 @@ ScanResult Scan(RegistryReporter* root, const common::Edict& edict, const std::o
   BusyScope busy(root, kScanBusyText);
   const std::string folder = pathn ? PatternFolder(*pathn) : DataPath(edict) + "\\";
 
-  std::vector<std::string> names;
+  std::optional<platform::HostFolder> data;
   try {
-    names = platform::ListFolder(folder, "*");
+    data = platform::HostFolder::Open(folder);
   } catch (const platform::FileError&) {
     return {};
   }
@@ -77,20 +91,25 @@ ScanResult Scan(RegistryReporter* root, const common::Edict& edict, const std::o
   // folder is opened under its own spelling, so that two folders whose names
   // differ only in case on this file system are both visited.
   std::vector<std::pair<std::string, std::string>> kept;
-  for (std::string& name : names) {
-    const std::string path = folder + name;
-    if (!platform::IsFolder(path)) continue;
-    const platform::FileAttributes attributes = platform::GetFileAttributes(path);
+  for (const std::string& name : data->names()) {
+    if (!data->IsFolder(name)) continue;
+    const platform::FileAttributes attributes = data->Attributes(name);
     const bool sham = attributes.hidden || attributes.system;
     if (sham != (live == ScanKind::kSham)) continue;
-    kept.emplace_back(Lower(name), std::move(name));
+    kept.emplace_back(Lower(name), name);
   }
   std::sort(kept.begin(), kept.end());
 
   ScanResult result;
   for (const auto& [lower_name, name] : kept) {
-    const std::string client_folder = folder + name;
-    std::optional<ConfigDict> record = GetClientFile(client_folder);
+    std::optional<platform::HostFolder> client;
+    try {
+      client = data->Sub(name);
+    } catch (const platform::FileError&) {
+      continue;
+    }
+    const std::string client_folder = client->path();
+    std::optional<ConfigDict> record = ReadIdentity(*client);
     if (!record) continue;
     const std::string id = record->At("client.clientid");
     if (live == ScanKind::kLive && Lower(id) != lower_name) continue;
@@ -115,7 +134,7 @@ ScanResult Scan(RegistryReporter* root, const common::Edict& edict, const std::o
       }
     }
     for (std::string_view pclass : vals) {
-      if (HasStagesFile(JoinPath(client_folder, pclass))) entry.classes.emplace_back(pclass);
+      if (HasStagesFile(*client, pclass)) entry.classes.emplace_back(pclass);
     }
     result.clients.Set(id, std::move(entry));
   }
