@@ -282,3 +282,26 @@ TEST_F(ClientSelectionTest, ArchiveLinesAndAnswer) {
 
 }  // namespace
 }  // namespace vantrel::clients
+
+namespace vantrel::clients {
+namespace {
+
+class BusyReporterTest : public testing::GuiTest {};
+
+TEST_F(BusyReporterTest, ShowsTheNoticeOverTheMainWindowUntilEnded) {
+  const std::vector<std::string> before = testing::Toplevels();
+  BusyBoxReporter reporter(MainWindow());
+  reporter.BeginBusy("Busy examining client files...");
+  std::vector<std::string> during = testing::Toplevels();
+  ASSERT_EQ(during.size(), before.size() + 1);
+  const std::string notice = during.back();
+  EXPECT_EQ(interp().Call({"wm", "title", notice}).String(), "Busy...");
+  EXPECT_EQ(interp().Call({"grab", "current"}).String(), notice);
+  testing::Screenshot("client-busy-notice");
+  reporter.EndBusy();
+  EXPECT_EQ(testing::Toplevels(), before);
+  EXPECT_EQ(interp().Call({"grab", "current"}).String(), "");
+}
+
+}  // namespace
+}  // namespace vantrel::clients
