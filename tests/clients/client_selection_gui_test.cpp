@@ -289,17 +289,20 @@ namespace {
 class BusyReporterTest : public testing::GuiTest {};
 
 TEST_F(BusyReporterTest, ShowsTheNoticeOverTheMainWindowUntilEnded) {
-  const std::vector<std::string> before = testing::Toplevels();
   BusyBoxReporter reporter(MainWindow());
   reporter.BeginBusy("Busy examining client files...");
-  std::vector<std::string> during = testing::Toplevels();
-  ASSERT_EQ(during.size(), before.size() + 1);
-  const std::string notice = during.back();
+  const std::string notice = interp().Call({"grab", "current"}).String();
+  ASSERT_FALSE(notice.empty());
+  EXPECT_EQ(interp().Call({"winfo", "toplevel", notice}).String(), notice);
   EXPECT_EQ(interp().Call({"wm", "title", notice}).String(), "Busy...");
-  EXPECT_EQ(interp().Call({"grab", "current"}).String(), notice);
+  std::vector<std::string> texts;
+  for (const std::string& label : testing::FindDescendants(notice, "Label")) {
+    texts.push_back(interp().Call({label, "cget", "-text"}).String());
+  }
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Busy examining client files..."), texts.end());
   testing::Screenshot("client-busy-notice");
   reporter.EndBusy();
-  EXPECT_EQ(testing::Toplevels(), before);
+  EXPECT_FALSE(tk::Window(interp(), notice).Exists());
   EXPECT_EQ(interp().Call({"grab", "current"}).String(), "");
 }
 
