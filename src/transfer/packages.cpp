@@ -5,7 +5,7 @@
 #include "formats/object_stream.h"
 #include "formats/stream_value.h"
 #include "platform/files.h"
-#include "transfer/archive.h"
+#include "formats/zip_archive.h"
 
 namespace vantrel::transfer {
 
@@ -107,8 +107,8 @@ StreamValue TitleValue(const PackageTitle& title) {
 StreamValue Payload(std::string_view archive_bytes, std::string_view member) {
   std::string stream;
   try {
-    stream = ReadArchiveMember(archive_bytes, member);
-  } catch (const ArchiveError& error) {
+    stream = formats::ReadArchiveMember(archive_bytes, member);
+  } catch (const formats::ArchiveError& error) {
     throw PackageError(PackageErrorKind::kInvalidFormat, error.what());
   }
   StreamValue payload;
@@ -125,7 +125,7 @@ StreamValue Payload(std::string_view archive_bytes, std::string_view member) {
 }
 
 std::string ReadPackageFile(std::string_view path) {
-  const ArchiveLimits limits;
+  const formats::ArchiveLimits limits;
   std::string bytes;
   try {
     bytes = platform::ReadBytesPrefix(path, limits.max_file_bytes + 1);
@@ -139,7 +139,7 @@ std::string ReadPackageFile(std::string_view path) {
 }
 
 std::string Package(std::string_view member, const StreamValue& payload, std::time_t modified) {
-  return WriteArchive({{std::string(member), formats::WriteObjectStream(payload, formats::StreamForm::kText)}},
+  return formats::WriteArchive({{std::string(member), formats::WriteObjectStream(payload, formats::StreamForm::kText)}},
                       modified);
 }
 
@@ -296,8 +296,8 @@ AnyPackage ReadAnyPackage(std::string_view path) {
   const std::string bytes = ReadPackageFile(path);
   std::vector<std::string> members;
   try {
-    members = ListArchiveMembers(bytes);
-  } catch (const ArchiveError& error) {
+    members = formats::ListArchiveMembers(bytes);
+  } catch (const formats::ArchiveError& error) {
     throw PackageError(PackageErrorKind::kInvalidFormat, error.what());
   }
   for (const std::string& member : members) {

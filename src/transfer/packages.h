@@ -118,13 +118,13 @@ bool IsPlainLayoutCode(std::string_view code);
 std::optional<std::string> PresetEntryFault(std::string_view key, std::string_view value);
 
 // The archive bytes of a package, its member stamped with `modified`.
-// Throws ArchiveError (archive.h) only when memory runs out.
+// Throws formats::ArchiveError (formats/zip_archive.h) only when memory runs out.
 std::string EncodeSessionPlanPackage(const SessionPlanPackage& package, std::time_t modified);
 std::string EncodePresetPackage(const PresetPackage& package, std::time_t modified);
 
 // Encodes with the time of now and stores the bytes at `path` with the safe
 // write: the file is the complete package or what it was before. Throws
-// platform::FileError or ArchiveError.
+// platform::FileError or formats::ArchiveError.
 void WriteSessionPlanPackage(std::string_view path, const SessionPlanPackage& package);
 void WritePresetPackage(std::string_view path, const PresetPackage& package);
 

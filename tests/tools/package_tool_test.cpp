@@ -6,7 +6,7 @@
 
 #include "support/process.h"
 #include "support/temp_dir.h"
-#include "transfer/archive.h"
+#include "formats/zip_archive.h"
 #include "transfer/packages.h"
 
 namespace vantrel {
@@ -46,8 +46,8 @@ TEST(PackageToolTest, ShowsASessionPlanPackage) {
 TEST(PackageToolTest, RefusesAsTheInstallWouldAndExitsOne) {
   testing::TempDir dir;
   dir.Write("text.PRX", "not an archive");
-  dir.Write("neither.PRX", transfer::WriteArchive({{"Other.", "x"}}, 1700000000));
-  dir.Write("bad.SPX", transfer::WriteArchive({{"Stages.", "(dp0\n."}}, 1700000000));
+  dir.Write("neither.PRX", formats::WriteArchive({{"Other.", "x"}}, 1700000000));
+  dir.Write("bad.SPX", formats::WriteArchive({{"Stages.", "(dp0\n."}}, 1700000000));
   const std::pair<const char*, const char*> rows[] = {
       {"text.PRX", "Invalid file format"}, {"neither.PRX", "Invalid file format"},
       {"bad.SPX", "Incorrect file format"}, {"missing.PRX", "Invalid file format"}};

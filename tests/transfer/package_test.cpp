@@ -12,7 +12,7 @@
 #include "package_fixtures.h"
 #include "platform/files.h"
 #include "support/temp_dir.h"
-#include "transfer/archive.h"
+#include "formats/zip_archive.h"
 
 namespace vantrel::transfer {
 namespace {
@@ -46,10 +46,10 @@ SessionPlanPackage SamplePlan() {
 TEST(PackageTest, PresetPackageRoundTrip) {
   const PresetPackage package = SamplePresets();
   const std::string bytes = EncodePresetPackage(package, kStamp);
-  EXPECT_EQ(ListArchiveMembers(bytes), std::vector<std::string>{"Presets."});
+  EXPECT_EQ(formats::ListArchiveMembers(bytes), std::vector<std::string>{"Presets."});
   EXPECT_EQ(DecodePresetPackage(bytes), package);
   // The payload holds exactly the keys of the package dictionary, as byte strings.
-  const StreamValue payload = formats::ReadObjectStream(ReadArchiveMember(bytes, "Presets."));
+  const StreamValue payload = formats::ReadObjectStream(formats::ReadArchiveMember(bytes, "Presets."));
   ASSERT_TRUE(payload.is_dict());
   std::vector<std::string> keys;
   for (const formats::StreamEntry& entry : payload.entries()) {
@@ -62,7 +62,7 @@ TEST(PackageTest, PresetPackageRoundTrip) {
 TEST(PackageTest, SessionPlanPackageRoundTripKeepsLineEnds) {
   const SessionPlanPackage plan = SamplePlan();
   const std::string bytes = EncodeSessionPlanPackage(plan, kStamp);
-  EXPECT_EQ(ListArchiveMembers(bytes), std::vector<std::string>{"Stages."});
+  EXPECT_EQ(formats::ListArchiveMembers(bytes), std::vector<std::string>{"Stages."});
   EXPECT_EQ(DecodeSessionPlanPackage(bytes), plan);
 }
 
@@ -72,7 +72,7 @@ TEST(PackageTest, NonAsciiTitleTravelsAsTextAndComesBackUnchanged) {
   EXPECT_TRUE(package.title.unicode);
   EXPECT_FALSE(TitleFromTyped("plain").unicode);
   const std::string bytes = EncodePresetPackage(package, kStamp);
-  const StreamValue payload = formats::ReadObjectStream(ReadArchiveMember(bytes, "Presets."));
+  const StreamValue payload = formats::ReadObjectStream(formats::ReadArchiveMember(bytes, "Presets."));
   ASSERT_TRUE(payload.Find("TITLE")->is_text());
   EXPECT_EQ(DecodePresetPackage(bytes).title, package.title);
 
@@ -143,9 +143,9 @@ std::vector<RefusalRow> PresetRefusals() {
       {"BadCrc", [=] { return Tampered(good(), HeaderField::kCrc, 0xDEADBEEF); }, kInvalid},
       {"TenThousandEntries",
        [] {
-         std::vector<ArchiveMember> members{{"Presets.", "(dp0\n."}};
+         std::vector<formats::ArchiveMember> members{{"Presets.", "(dp0\n."}};
          for (int i = 0; i < 10000; ++i) members.push_back({"pad" + std::to_string(i), ""});
-         return WriteArchive(members, kStamp);
+         return formats::WriteArchive(members, kStamp);
        },
        kInvalid},
       {"PayloadIsAList", [] { return Archive("Presets.", StreamValue::List({B("TITLE"), B("PCLASS")})); }, kIncorrect},

@@ -1,8 +1,8 @@
 #include "demo/demo_installation.h"
 
-#include <zip.h>
 
 #include <cstdio>
+#include <ctime>
 #include <initializer_list>
 #include <optional>
 #include <stdexcept>
@@ -13,6 +13,7 @@
 #include "clients/guid_codes.h"
 #include "common/edict.h"
 #include "formats/object_stream.h"
+#include "formats/zip_archive.h"
 #include "formats/stream_value.h"
 #include "platform/files.h"
 #include "platform/win_path.h"
@@ -284,44 +285,13 @@ std::string ValueFile(const std::vector<std::tuple<std::string, std::string, std
 // An archived client as the host stores it: one ZIP archive holding the
 // client's folder, as bytes. The only place here that writes an archive, so
 // that it can move to the package archive module in one step.
+// Archives carry a fixed time stamp, so that a demo installation is the same
+// every time it is built.
 std::string ArchiveBytes(const std::vector<std::pair<std::string, std::string>>& members) {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &error);
-  if (source == nullptr) throw std::runtime_error("cannot create an archive in memory");
-  zip_t* archive = zip_open_from_source(source, ZIP_TRUNCATE, &error);
-  if (archive == nullptr) {
-    zip_source_free(source);
-    throw std::runtime_error("cannot create an archive in memory");
-  }
-  zip_source_keep(source);
-  for (const auto& [name, bytes] : members) {
-    zip_source_t* member = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
-    if (member == nullptr || zip_file_add(archive, name.c_str(), member, ZIP_FL_ENC_UTF_8) < 0) {
-      zip_source_free(member);
-      zip_discard(archive);
-      zip_source_free(source);
-      throw std::runtime_error("cannot add a member to an archive");
-    }
-  }
-  if (zip_close(archive) != 0) {
-    zip_discard(archive);
-    zip_source_free(source);
-    throw std::runtime_error("cannot finish an archive");
-  }
-  std::string bytes;
-  zip_stat_t stat;
-  if (zip_source_open(source) == 0) {
-    if (zip_source_stat(source, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0) {
-      bytes.resize(stat.size);
-      const zip_int64_t got = zip_source_read(source, bytes.data(), stat.size);
-      bytes.resize(got < 0 ? 0 : static_cast<size_t>(got));
-    }
-    zip_source_close(source);
-  }
-  zip_source_free(source);
-  if (bytes.empty()) throw std::runtime_error("cannot read back an archive");
-  return bytes;
+  constexpr std::time_t kDemoStamp = 1260176703;  // 7 December 2009
+  std::vector<formats::ArchiveMember> entries;
+  for (const auto& [name, bytes] : members) entries.push_back({name, bytes});
+  return formats::WriteArchive(entries, kDemoStamp);
 }
 
 // Writes the whole program folder into `staging`, an empty folder.

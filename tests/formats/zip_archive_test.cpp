@@ -1,6 +1,6 @@
-// The one-member ZIP archives of packages: writing, and reading with caps.
+// ZIP archives: writing, and reading with caps.
 
-#include "transfer/archive.h"
+#include "formats/zip_archive.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "package_fixtures.h"
+#include "support/zip_fixtures.h"
 #include "support/temp_dir.h"
 
-namespace vantrel::transfer {
+namespace vantrel::formats {
 namespace {
 
-using fixtures::HeaderField;
-using fixtures::RawArchive;
-using fixtures::Tampered;
+using testing::HeaderField;
+using testing::RawArchive;
+using testing::Tampered;
 
 constexpr std::time_t kStamp = 1700000000;  // an even second: ZIP keeps two-second steps
 
@@ -143,4 +143,4 @@ TEST(ArchiveTest, WriteArchiveFileReplacesTheFileWhole) {
 }
 
 }  // namespace
-}  // namespace vantrel::transfer
+}  // namespace vantrel::formats

@@ -1,5 +1,7 @@
 #pragma once
 // ZIP archives of packages and archived clients: the one home of libzip.
+// It lives with the storage formats because both the client registry
+// (archived clients) and the packages above it read archives.
 //
 // Archives come from other installations, so everything in them is outside
 // input. Reading therefore:
@@ -25,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vantrel::transfer {
+namespace vantrel::formats {
 
 enum class ArchiveErrorKind {
   kUnreadableFile,    // the file could not be read (missing, no rights, a folder) or is larger than the cap
@@ -88,4 +90,4 @@ std::string WriteArchive(const std::vector<ArchiveMember>& members, std::time_t 
 // platform::FileError; on either the file at `path` is untouched.
 void WriteArchiveFile(std::string_view path, const std::vector<ArchiveMember>& members, std::time_t modified);
 
-}  // namespace vantrel::transfer
+}  // namespace vantrel::formats

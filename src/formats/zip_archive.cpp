@@ -1,4 +1,4 @@
-#include "transfer/archive.h"
+#include "formats/zip_archive.h"
 
 #include <zip.h>
 
@@ -7,7 +7,7 @@
 
 #include "platform/files.h"
 
-namespace vantrel::transfer {
+namespace vantrel::formats {
 
 namespace {
 
@@ -226,4 +226,4 @@ void WriteArchiveFile(std::string_view path, const std::vector<ArchiveMember>& m
   platform::WriteBytesSafely(path, WriteArchive(members, modified));
 }
 
-}  // namespace vantrel::transfer
+}  // namespace vantrel::formats

@@ -1,0 +1,201 @@
+#include "clients/client_index.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "clients/privacy.h"
+#include "clients/registry.h"
+#include "formats/object_stream.h"
+#include "platform/files.h"
+
+namespace vantrel::clients {
+
+namespace detail {
+ClientDict ScanForIndex(RegistryReporter* root, const common::Edict& edict);
+}  // namespace detail
+
+namespace {
+
+using formats::StreamValue;
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+// A string of the index as host bytes; see the header for text strings.
+std::optional<std::string> IndexString(const StreamValue& value) {
+  if (value.is_bytes()) return std::string(value.AsBytes());
+  if (!value.is_text()) return std::nullopt;
+  const std::string_view text = value.AsText();
+  if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    return std::nullopt;
+  }
+  return std::string(text);
+}
+
+std::optional<ClientEntry> IndexEntry(const StreamValue& value) {
+  if (!(value.is_tuple() || value.is_list()) || value.size() != 4) return std::nullopt;
+  ClientEntry entry;
+  std::optional<std::string> id = IndexString(value[0]);
+  std::optional<std::string> full = IndexString(value[1]);
+  std::optional<std::string> code = IndexString(value[2]);
+  if (!id || !full || !code) return std::nullopt;
+  const StreamValue& classes = value[3];
+  if (!(classes.is_list() || classes.is_tuple())) return std::nullopt;
+  for (const StreamValue& pclass : classes.items()) {
+    std::optional<std::string> text = IndexString(pclass);
+    if (!text) return std::nullopt;
+    entry.classes.push_back(std::move(*text));
+  }
+  entry.id = std::move(*id);
+  entry.full_name = std::move(*full);
+  entry.guid_code = std::move(*code);
+  return entry;
+}
+
+std::string IndexPath(const common::Edict& edict) { return JoinPath(DataPath(edict), kIndexName); }
+std::string WorkPath(const common::Edict& edict) { return JoinPath(DataPath(edict), kIndexWorkName); }
+
+void RemoveIfThere(const std::string& path) {
+  try {
+    platform::RemoveFile(path);
+  } catch (const platform::FileError&) {
+    // Missing, or not ours to remove: either way there is nothing more to do.
+  }
+}
+
+}  // namespace
+
+ClientDict RebuildClientIndex(RegistryReporter* root, const common::Edict& edict) {
+  ClientDict clients = detail::ScanForIndex(root, edict);
+  const std::string work = WorkPath(edict);
+  try {
+    platform::WriteBytesSafely(work, formats::WriteObjectStream(ClientDictToStream(clients),
+                                                                formats::StreamForm::kBinary));
+    RemoveIfThere(IndexPath(edict));
+    platform::RenamePath(work, IndexPath(edict));
+  } catch (const platform::FileError&) {
+    RemoveIfThere(work);
+  }
+  return clients;
+}
+
+namespace {
+
+std::string Padded(std::string_view text, size_t width) {
+  std::string padded(text);
+  if (padded.size() < width) padded.append(width - padded.size(), ' ');
+  return padded;
+}
+
+}  // namespace
+
+StreamValue ClientDictToStream(const ClientDict& clients) {
+  StreamValue dict = StreamValue::Dict();
+  for (const auto& [id, entry] : clients) {
+    std::vector<StreamValue> classes;
+    classes.reserve(entry.classes.size());
+    for (const std::string& pclass : entry.classes) classes.push_back(StreamValue::Bytes(pclass));
+    dict.Set(StreamValue::Bytes(id),
+             StreamValue::Tuple({StreamValue::Bytes(entry.id), StreamValue::Bytes(entry.full_name),
+                                 StreamValue::Bytes(entry.guid_code), StreamValue::List(std::move(classes))}));
+  }
+  return dict;
+}
+
+std::optional<ClientDict> ClientDictFromStream(const StreamValue& value) {
+  if (!value.is_dict()) return std::nullopt;
+  ClientDict clients;
+  clients.Reserve(value.size());
+  for (const formats::StreamEntry& item : value.entries()) {
+    std::optional<std::string> key = IndexString(item.key);
+    std::optional<ClientEntry> entry = IndexEntry(item.value);
+    if (!key || !entry) return std::nullopt;
+    clients.Set(*key, std::move(*entry));
+  }
+  return clients;
+}
+
+void NewClientIndexNeeded(RegistryReporter* root, const common::Edict& edict, IndexUpdate forceflag) {
+  if (forceflag == IndexUpdate::kDelete) {
+    RemoveIfThere(IndexPath(edict));
+    return;
+  }
+  RebuildClientIndex(root, edict);
+}
+
+ClientDict _loadCdict(RegistryReporter* root, const common::Edict& edict) {
+  const std::string index = IndexPath(edict);
+  if (platform::Exists(index)) {
+    try {
+      if (std::optional<ClientDict> clients =
+              ClientDictFromStream(formats::ReadObjectStream(platform::ReadBytes(index)))) {
+        return std::move(*clients);
+      }
+    } catch (const platform::FileError&) {
+    } catch (const formats::ObjectStreamError&) {
+    }
+  }
+  return RebuildClientIndex(root, edict);
+}
+
+std::string ClientLineText(std::string_view id, std::string_view display_name) {
+  return Padded(id, 32) + " " + std::string(display_name);
+}
+
+std::string ProtocolLineText(std::string_view pcode, std::string_view id, std::string_view display_name) {
+  return Padded(pcode.substr(0, 3), 5) + ClientLineText(id, display_name);
+}
+
+std::string ArchiveLineText(std::string_view id, std::string_view display_name) {
+  return Padded(id, 32) + "  " + std::string(display_name);
+}
+
+std::vector<ClientLine> ClientLinesOf(const ClientDict& clients, ProtocolMode protoflag, std::string_view mode) {
+  std::vector<std::pair<std::string, const ClientEntry*>> order;
+  order.reserve(clients.size());
+  for (const auto& [id, entry] : clients) order.emplace_back(Lower(id), &entry);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+
+  std::vector<ClientLine> lines;
+  lines.reserve(order.size() * (protoflag == ProtocolMode::kProtocol ? 2 : 1));
+  for (const auto& [lower, entry] : order) {
+    const std::string shown = HIPAAstring(entry->full_name, entry->guid_code, mode);
+    if (protoflag == ProtocolMode::kPlain) {
+      lines.push_back({ClientLineText(entry->id, shown), entry->id, {}});
+      continue;
+    }
+    for (const std::string& pclass : entry->classes) {
+      lines.push_back({ProtocolLineText(pclass, entry->id, shown), entry->id, pclass});
+    }
+  }
+  return lines;
+}
+
+std::vector<ClientLine> makeClientLines(RegistryReporter* root, ProtocolMode protoflag,
+                                        const std::optional<std::string>& pathn, ScanKind shamselect) {
+  const common::Edict& environment = localedict();
+  ClientDict clients;
+  if (pathn) {
+    clients = makeCDlist(root, environment, pathn, shamselect);
+  } else if (shamselect == ScanKind::kSham) {
+    clients = ShamClientList(root, environment);
+  } else {
+    clients = _loadCdict(root, environment);
+  }
+  return ClientLinesOf(clients, protoflag, SelectionPrivacyMode());
+}
+
+std::vector<std::string> makeClist(RegistryReporter* root, ProtocolMode protoflag,
+                                   const std::optional<std::string>& pathn, ScanKind shamselect) {
+  std::vector<std::string> texts;
+  for (ClientLine& line : makeClientLines(root, protoflag, pathn, shamselect)) texts.push_back(std::move(line.text));
+  return texts;
+}
+
+}  // namespace vantrel::clients

@@ -1,0 +1,110 @@
+#include "client_folders_support.h"
+
+#include <sys/xattr.h>
+#include <zip.h>
+
+#include <fstream>
+#include <stdexcept>
+#include <stdlib.h>
+
+#include "platform/files.h"
+
+namespace vantrel::testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool SupportsUserAttributes(const fs::path& folder) {
+  const fs::path probe = folder / "xattr-probe";
+  fs::create_directories(probe);
+  const bool supported = setxattr(probe.c_str(), "user.vantrel-probe", "1", 1, 0) == 0;
+  fs::remove(probe);
+  return supported;
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace
+
+ClientFolders::ClientFolders() {
+  if (SupportsUserAttributes(temp_.path())) {
+    root_ = temp_.path();
+  } else {
+    std::string pattern = (fs::current_path() / "vantrel-clients-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr && SupportsUserAttributes(pattern)) {
+      root_ = pattern;
+      own_root_ = true;
+    }
+  }
+  if (!root_.empty()) fs::create_directories(root_ / "Clients");
+}
+
+ClientFolders::~ClientFolders() {
+  std::error_code ignored;
+  if (own_root_) fs::remove_all(root_, ignored);
+}
+
+common::Edict ClientFolders::Edict() const {
+  common::Edict edict;
+  edict.SetText("DATAPATH", data());
+  edict.SetText("ARCHIVES", (root_ / "Archives").string());
+  return edict;
+}
+
+void ClientFolders::Identity(const std::string& folder, const std::string& text, const std::string& file_name) const {
+  WriteFile(path(folder) / file_name, platform::ToHostText(text));
+}
+
+void ClientFolders::Client(const std::string& folder, const std::string& id, const std::string& full_name,
+                           const std::optional<std::string>& xguid) const {
+  std::string text = "[Client]\nClientID = " + id + "\nFullName = " + full_name + "\n";
+  if (xguid) text += "xguid = " + *xguid + "\n";
+  text += "[Info]\nOriginDate = yyyymmdd\n";
+  Identity(folder, text);
+}
+
+void ClientFolders::Raw(const std::string& relative, const std::string& bytes) const {
+  WriteFile(path(relative), bytes);
+}
+
+void ClientFolders::Stages(const std::string& folder, const std::string& pclass, const std::string& name) const {
+  WriteFile(path(folder) / pclass / name, "1\tstage\r\n");
+}
+
+void ClientFolders::Attribute(const std::string& folder, const std::string& value) const {
+  fs::create_directories(path(folder));
+  if (setxattr(path(folder).c_str(), "user.DOSATTRIB", value.data(), value.size(), 0) != 0) {
+    throw std::runtime_error("cannot set the DOS attribute of " + folder);
+  }
+}
+
+void ClientFolders::Archive(const std::string& name,
+                            const std::vector<std::pair<std::string, std::string>>& members) const {
+  fs::create_directories(root_ / "Archives");
+  const std::string path = (root_ / "Archives" / name).string();
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (archive == nullptr) throw std::runtime_error("cannot create " + path);
+  for (const auto& [member, bytes] : members) {
+    zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
+    if (source == nullptr || zip_file_add(archive, member.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
+      zip_source_free(source);
+      zip_discard(archive);
+      throw std::runtime_error("cannot add " + member + " to " + path);
+    }
+  }
+  if (zip_close(archive) != 0) {
+    zip_discard(archive);
+    throw std::runtime_error("cannot write " + path);
+  }
+}
+
+std::string ClientFolders::Read(const std::string& relative) const { return ReadFileBytes(path(relative)); }
+
+}  // namespace vantrel::testing

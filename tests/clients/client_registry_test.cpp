@@ -1,0 +1,234 @@
+// Client folders, identity files, the scan and the GUID repair, on real
+// folders with mixed-case names and DOS attributes.
+
+#include "clients/client_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "client_folders_support.h"
+#include "clients/client_index.h"
+#include "clients/guid_codes.h"
+#include "clients/registry.h"
+#include "formats/object_stream.h"
+#include "platform/guid.h"
+
+namespace vantrel::clients {
+namespace {
+
+using testing::ClientFolders;
+
+constexpr const char* kCodeBob = "0123456789ABCDEFGHJKLMNPQR";
+constexpr const char* kFixedGuid = "{00112233-4455-6677-8899-AABBCCDDEEFF}";
+
+std::vector<std::string> Ids(const ClientDict& clients) {
+  std::vector<std::string> ids;
+  for (const auto& [id, entry] : clients) ids.push_back(id);
+  return ids;
+}
+
+// Counts the busy notices a scan shows.
+class CountingReporter : public RegistryReporter {
+ public:
+  void BeginBusy(const std::string& text) override {
+    texts.push_back(text);
+    ++open;
+  }
+  void EndBusy() override { --open; }
+  std::vector<std::string> texts;
+  int open = 0;
+};
+
+class ClientRegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!folders_.usable()) GTEST_SKIP() << "no file system with user extended attributes";
+    platform::SetGuidSourceForTesting([this] {
+      ++guids_made_;
+      return std::string(kFixedGuid);
+    });
+    ResetRegistryEnvironment();
+  }
+  void TearDown() override {
+    platform::SetGuidSourceForTesting({});
+    ResetRegistryEnvironment();
+  }
+
+  // The folders of the registry's edge cases.
+  void Population() {
+    folders_.Client("Bob", "bob", "Bob Brown", kCodeBob);
+    folders_.Stages("Bob", "SMR", "stages.5");
+    folders_.Stages("Bob", "EXP", "Stages.8z");
+    folders_.Client("alice", "alicia", "Alice Other", kCodeBob);  // id names another folder
+    folders_.Stages("alice", "SMR");
+    folders_.Identity("Carl", "[client]\nclientid=carl\nfullname=Carl Case\nxguid=ABC\n", "Client");
+    folders_.Stages("Carl", "AT", "STAGES.14");
+    folders_.Identity("dora", "[CLIENT]\nCLIENTID=Dora\nxguid=DDD\n", "client.");
+    folders_.Client("Empty", "Empty", "No Plans", "EEE");
+    std::filesystem::create_directories(folders_.path("Empty/SMR"));
+    folders_.Client("Hidden", "Hidden", "Hidden One", "HHH");
+    folders_.Attribute("Hidden", "0x2");
+    folders_.Client("Sys", "somebody", "System One", "SSS");
+    folders_.Attribute("Sys", "0x4");
+    folders_.Client("Both", "Both", "Both Bits", "BBB");
+    folders_.Attribute("Both", "0x6");
+    std::filesystem::create_directories(folders_.path("NoIdentity/SMR"));
+    folders_.Identity("NoId", "[Client]\nFullName = Nobody\n");
+    folders_.Identity("Broken", "FullName = before any section\n");
+    folders_.Raw("Clients.index", "a file, not a client folder");
+  }
+
+  ClientFolders folders_;
+  int guids_made_ = 0;
+};
+
+TEST_F(ClientRegistryTest, LiveScanKeepsClientsWhoseFileNamesTheirFolder) {
+  Population();
+  CountingReporter reporter;
+  const ClientDict clients = makeCDlist(&reporter, folders_.Edict());
+  EXPECT_EQ(Ids(clients), (std::vector<std::string>{"bob", "carl", "Dora", "Empty"}));
+  EXPECT_EQ(clients.At("bob"), (ClientEntry{"bob", "Bob Brown", kCodeBob, {"SMR", "EXP"}}));
+  EXPECT_EQ(clients.At("carl").classes, std::vector<std::string>{"AT"});
+  EXPECT_EQ(clients.At("Dora").full_name, "");
+  EXPECT_TRUE(clients.At("Empty").classes.empty());
+  EXPECT_EQ(reporter.texts, std::vector<std::string>{"Busy examining client files..."});
+  EXPECT_EQ(reporter.open, 0);
+}
+
+TEST_F(ClientRegistryTest, ShamScanListsOnlyHiddenAndSystemFoldersWhateverTheirIds) {
+  Population();
+  const ClientDict clients = ShamClientList(nullptr, folders_.Edict());
+  EXPECT_EQ(Ids(clients), (std::vector<std::string>{"Both", "Hidden", "somebody"}));
+}
+
+TEST_F(ClientRegistryTest, PatternScanLooksInTheNamedFolder) {
+  Population();
+  common::Edict elsewhere;
+  elsewhere.SetText("DATAPATH", (folders_.path("") / "missing").string());
+  const ClientDict clients = makeCDlist(nullptr, elsewhere, folders_.data() + "\\*");
+  EXPECT_EQ(Ids(clients), (std::vector<std::string>{"bob", "carl", "Dora", "Empty"}));
+  EXPECT_TRUE(makeCDlist(nullptr, elsewhere).empty());
+  EXPECT_THROW(makeCDlist(nullptr, elsewhere, folders_.data()), std::invalid_argument);
+}
+
+TEST_F(ClientRegistryTest, LaterFolderWithTheSameIdReplacesTheEntry) {
+  folders_.Client("twin", "Twin", "First", "AAA");
+  folders_.Client("Twin2", "Twin", "Second", "BBB");
+  const ClientDict clients = ShamClientList(nullptr, folders_.Edict());
+  EXPECT_TRUE(clients.empty());  // neither folder is hidden
+  folders_.Attribute("twin", "0x2");
+  folders_.Attribute("Twin2", "0x2");
+  const ClientDict sham = ShamClientList(nullptr, folders_.Edict());
+  ASSERT_EQ(sham.size(), 1u);
+  EXPECT_EQ(sham.At("Twin").full_name, "Second");
+}
+
+TEST_F(ClientRegistryTest, ScanRepairsAnOldIdentityFileOnce) {
+  folders_.Identity("Old", "; written long ago\n[Client]\nClientID = Old\nFullName = Olga Old\n"
+                           "[Info]\nOriginDate = yyyymmdd\nRemark = kept\n");
+  folders_.Stages("Old", "SMR");
+  const std::string code = *xconvert(kFixedGuid);
+
+  const ClientDict first = makeCDlist(nullptr, folders_.Edict());
+  EXPECT_EQ(first.At("Old").guid_code, code);
+  EXPECT_EQ(code.size(), 26u);
+  const std::string repaired = folders_.Read("Old/CLIENT");
+  EXPECT_EQ(repaired.find(';'), std::string::npos);
+  EXPECT_NE(repaired.find("[client]\r\n"), std::string::npos);
+  EXPECT_NE(repaired.find("xguid=" + code + "\r\n"), std::string::npos);
+  EXPECT_NE(repaired.find("origindate=yyyymmdd\r\n"), std::string::npos);
+  EXPECT_NE(repaired.find("remark=kept\r\n"), std::string::npos);
+  EXPECT_EQ(repaired.find("Client]"), std::string::npos);
+  // The index was rebuilt with the new code.
+  const auto index = ClientDictFromStream(formats::ReadObjectStream(folders_.Read("Clients.index")));
+  ASSERT_TRUE(index.has_value());
+  EXPECT_EQ(index->At("Old").guid_code, code);
+
+  const ClientDict second = makeCDlist(nullptr, folders_.Edict());
+  EXPECT_EQ(second.At("Old").guid_code, code);
+  EXPECT_EQ(folders_.Read("Old/CLIENT"), repaired);
+  EXPECT_EQ(guids_made_, 1);
+}
+
+struct RepairRow {
+  const char* name;
+  const char* folder;           // created with `text` as its identity file unless empty
+  const char* text;
+  int expected;
+  bool file_changes;
+};
+
+class GuidRepairTest : public ClientRegistryTest, public ::testing::WithParamInterface<RepairRow> {};
+
+TEST_P(GuidRepairTest, AnswersItsCodeAndTouchesOnlyFilesThatLackACode) {
+  const RepairRow& row = GetParam();
+  if (*row.text != '\0') folders_.Identity(row.folder, row.text);
+  std::filesystem::create_directories(folders_.path(row.folder));
+  const std::string before = folders_.Exists(std::string(row.folder) + "/CLIENT")
+                                 ? folders_.Read(std::string(row.folder) + "/CLIENT")
+                                 : "";
+  EXPECT_EQ(UpdateClientGUIDEntry(row.folder, folders_.Edict()), row.expected);
+  const std::string after = folders_.Exists(std::string(row.folder) + "/CLIENT")
+                                ? folders_.Read(std::string(row.folder) + "/CLIENT")
+                                : "";
+  EXPECT_EQ(after != before, row.file_changes);
+  EXPECT_EQ(folders_.Exists("Clients.index"), row.file_changes);
+  if (row.file_changes) {
+    EXPECT_NE(after.find("xguid=" + *xconvert(kFixedGuid)), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, GuidRepairTest,
+    ::testing::Values(RepairRow{"MissingFile", "ghost", "", kGuidNoIdentityFile, false},
+                      RepairRow{"NoClientId", "anon", "[Client]\nFullName = A\n", kGuidNoClientId, false},
+                      RepairRow{"Unparseable", "bad", "no header\n", kGuidNoClientId, false},
+                      RepairRow{"HasCode", "kept", "[Client]\nClientID = kept\nxguid = XYZ\n", kGuidPresent, false},
+                      RepairRow{"LacksCode", "old", "[Client]\nClientID = old\n", kGuidPresent, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ClientRegistryTest, RewritingARecordInItsOwnFileHoldsExactlyItsEntries) {
+  folders_.Identity("Ann", "# comment\n[Client]\nClientID = Ann\nFullName = Ann Lee ; note\n[Extra]\nKeep = 1\n");
+  std::optional<ConfigDict> record = GetClientFile(folders_.path("Ann").string());
+  ASSERT_TRUE(record.has_value());
+  record->Set("pcode", "SMR");
+  record->Set("client.fullname", "Ann Lee-Smith");
+  record->Erase("extra.keep");
+  EXPECT_EQ(WriteClientFile(*record, folders_.Edict()), 0);
+  EXPECT_FALSE(record->Contains("pcode"));
+  EXPECT_EQ(folders_.Read("Ann/CLIENT"), "\r\n[client]\r\nclientid=Ann\r\nfullname=Ann Lee-Smith\r\n");
+}
+
+TEST_F(ClientRegistryTest, WritingToAnotherFileMergesIntoTheRecordsOwnLines) {
+  folders_.Identity("Ann", "# comment\n[Client]\nClientID = Ann\nFullName = Ann Lee\n");
+  std::optional<ConfigDict> record = GetClientFile(folders_.path("Ann").string());
+  ASSERT_TRUE(record.has_value());
+  record->Set("client.xguid", "CODE");
+  const std::string copy = folders_.path("copy.ini").string();
+  EXPECT_EQ(WriteClientFile(*record, folders_.Edict(), copy), 0);
+  EXPECT_EQ(folders_.Read("copy.ini"), "# comment\r\n[Client]\r\nClientID=Ann\r\nFullName=Ann Lee\r\n"
+                                       "\r\n[client]\r\nxguid=CODE\r\n");
+  EXPECT_EQ(folders_.Read("Ann/CLIENT"), "# comment\r\n[Client]\r\nClientID = Ann\r\nFullName = Ann Lee\r\n");
+}
+
+TEST_F(ClientRegistryTest, NewRecordGoesToItsFolderUnderTheDataPath) {
+  std::filesystem::create_directories(folders_.path("Neo"));
+  ConfigDict record{{"client.clientid", "Neo"}, {"Info.OriginDate", "yyyymmdd"}};
+  EXPECT_EQ(WriteClientFile(record, folders_.Edict()), 0);
+  EXPECT_EQ(folders_.Read("Neo/CLIENT"), "\r\n[client]\r\nclientid=Neo\r\n\r\n[Info]\r\nOriginDate=yyyymmdd\r\n");
+  ConfigDict nameless{{"client.fullname", "X"}};
+  EXPECT_THROW(WriteClientFile(nameless, folders_.Edict()), std::invalid_argument);
+}
+
+TEST_F(ClientRegistryTest, ReadersGiveNoValueForWhatTheyCannotUse) {
+  folders_.Identity("NoId", "[Client]\nFullName = Nobody\n");
+  folders_.Identity("Bad", "FullName = before any section\n");
+  EXPECT_FALSE(GetClientFile(folders_.path("NoId").string()).has_value());
+  EXPECT_TRUE(ReadClientFile(folders_.path("NoId/CLIENT").string()).has_value());
+  EXPECT_FALSE(ReadClientFile(folders_.path("Bad/CLIENT").string()).has_value());
+  EXPECT_FALSE(ReadClientFile(folders_.path("Nowhere/CLIENT").string()).has_value());
+}
+
+}  // namespace
+}  // namespace vantrel::clients

@@ -1,0 +1,80 @@
+// vantrel-tool clients: the client lists and the client index of a data
+// folder, as the selection dialogs would see them, without a display.
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "clients/client_index.h"
+#include "clients/registry.h"
+#include "command_registry.h"
+#include "formats/stream_print.h"
+
+namespace vantrel::tool {
+
+namespace {
+
+common::Edict EnvironmentFor(const std::string& folder) {
+  common::Edict edict = clients::localedict();
+  edict.SetText("DATAPATH", folder);
+  return edict;
+}
+
+int List(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  clients::ProtocolMode mode = clients::ProtocolMode::kPlain;
+  clients::ScanKind scan = clients::ScanKind::kLive;
+  std::optional<std::string> folder;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--protocol") {
+      mode = clients::ProtocolMode::kProtocol;
+    } else if (args[i] == "--sham") {
+      scan = clients::ScanKind::kSham;
+    } else if (!folder && !args[i].starts_with("--")) {
+      folder = args[i];
+    } else {
+      folder.reset();
+      break;
+    }
+  }
+  if (!folder) {
+    err << "vantrel-tool clients list: expected \"[--protocol] [--sham] FOLDER\"\n";
+    PrintUsage(err, "clients");
+    return kExitUsage;
+  }
+  clients::SetEdict(EnvironmentFor(*folder));
+  for (const std::string& line : clients::makeClist(nullptr, mode, std::nullopt, scan)) out << line << '\n';
+  out.flush();
+  return out ? kExitOk : kExitFailure;
+}
+
+int Index(const std::string& folder, std::ostream& out) {
+  const common::Edict edict = EnvironmentFor(folder);
+  clients::SetEdict(edict);
+  out << formats::PrintStreamValue(clients::ClientDictToStream(clients::RebuildClientIndex(nullptr, edict))) << '\n';
+  out.flush();
+  return out ? kExitOk : kExitFailure;
+}
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (!args.empty() && args[0] == "list") return List(args, out, err);
+  if (args.size() == 2 && args[0] == "index") return Index(args[1], out);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    PrintUsage(out, "clients");
+    return kExitOk;
+  }
+  err << "vantrel-tool clients: expected \"list [--protocol] [--sham] FOLDER\" or \"index FOLDER\"\n";
+  PrintUsage(err, "clients");
+  return kExitUsage;
+}
+
+const Registrar registrar(CommandGroup{
+    "clients",
+    "clients list [--protocol] [--sham] FOLDER    print the selection lines of the client data folder FOLDER\n"
+    "                                             (from its index, built when missing; --sham: hidden clients)\n"
+    "clients index FOLDER                         rebuild the client index of FOLDER and print it",
+    Run,
+});
+
+}  // namespace
+
+}  // namespace vantrel::tool
