@@ -257,6 +257,21 @@ std::string UserPrefs::TypeOf(std::string_view name) const {
   return found == definitions_.end() ? std::string() : found->second.type;
 }
 
+bool UserPrefs::IsReadOnly(std::string_view name) const {
+  const auto found = definitions_.find(name);
+  return found != definitions_.end() && found->second.read_only;
+}
+
+std::string UserPrefs::CommentOf(std::string_view name) const {
+  const auto found = definitions_.find(name);
+  return found == definitions_.end() ? std::string() : found->second.comment;
+}
+
+std::vector<std::string> UserPrefs::EnumItemsOf(std::string_view name) const {
+  const auto found = enums_.find(name);
+  return found == enums_.end() ? std::vector<std::string>() : found->second;
+}
+
 const StreamValue& UserPrefs::Get(std::string_view name) const {
   const auto found = values_.find(name);
   if (found == values_.end()) {

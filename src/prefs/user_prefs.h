@@ -108,6 +108,12 @@ class UserPrefs {
   const std::string& storage_name() const { return filename_; }
   // The type of a value as its definition gives it ("" when unknown).
   std::string TypeOf(std::string_view name) const;
+  // Whether the definition's read-only flag is set (false when unknown).
+  bool IsReadOnly(std::string_view name) const;
+  // The definition's comment ("" when unknown).
+  std::string CommentOf(std::string_view name) const;
+  // The enumeration items of a name (none when it has none).
+  std::vector<std::string> EnumItemsOf(std::string_view name) const;
 
   // Read converters: accept the value (giving its converted form) or throw
   // ConversionError.
