@@ -122,17 +122,19 @@ void PrefsNote::Build() {
   const std::pair<const char*, const char*> buttons[] = {
       {kStoreButton, "Save"}, {kResetButton, "Cancel"}, {kCloseButton, "Exit"}};
   std::weak_ptr<PrefsNote> weak = weak_from_this();
-  int widest = 0;
-  for (const auto& [label, action] : buttons) widest = std::max(widest, static_cast<int>(std::string(label).size()));
+  int column = 0;
   for (const auto& [label, action] : buttons) {
     const tk::Window button = box.NewChild(label);
     common::Command press(in, "command", [weak](const common::Command::Args& args, const common::Command::Keywords&) {
       // The page may be rebuilt while its own button runs; keep it until done.
       if (const std::shared_ptr<PrefsNote> self = weak.lock()) self->command(args.at(0));
     }, {action});
-    in.Call({"button", button, "-text", label, "-width", widest, "-command", press.Word()});
+    in.Call({"button", button, "-text", label, "-command", press.Word()});
     press.KeepAliveWith(button);
-    in.Call({"pack", button, "-side", "left", "-expand", 1, "-padx", 3, "-pady", 3});
+    // One uniform group: every button as wide as the widest.
+    in.Call({"grid", button, "-row", 0, "-column", column, "-sticky", "ew", "-padx", 3, "-pady", 3});
+    in.Call({"grid", "columnconfigure", box, column, "-uniform", "buttons", "-weight", 1});
+    ++column;
     buttons_[label] = button.path();
   }
   const tk::Window notice = bottom.NewChild("notice");
