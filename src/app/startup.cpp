@@ -35,13 +35,11 @@ std::unique_ptr<tk::Interp> StartToolkit() {
 
 }  // namespace
 
-int RunStandalone(const std::vector<std::string>& arguments, const std::vector<MenuActionEntry>& actions) {
+int RunGuarded(const std::vector<std::string>& arguments, const std::function<int(tk::Interp& interp)>& body) {
   const std::unique_ptr<tk::Interp> toolkit = StartToolkit();
   tk::Interp& interp = *toolkit;
-  const bool by_host = StartedByHost(arguments);
-
   std::optional<platform::InstanceGuard> guard;
-  if (!by_host) {
+  if (!StartedByHost(arguments)) {
     guard.emplace(kGuardName);
     if (guard->result() != platform::GuardResult::kCreated) {
       tk::ShowMessageBox(interp.Root(), {.type = tk::MessageBoxType::kOk,
@@ -52,10 +50,16 @@ int RunStandalone(const std::vector<std::string>& arguments, const std::vector<M
                                                                      : kExitGuardExists;
     }
   }
-
-  main(interp, std::nullopt, std::nullopt, actions);
+  const int code = body(interp);
   if (guard) guard->Release();
-  return kExitNormal;
+  return code;
+}
+
+int RunStandalone(const std::vector<std::string>& arguments, const std::vector<MenuActionEntry>& actions) {
+  return RunGuarded(arguments, [&](tk::Interp& interp) {
+    main(interp, std::nullopt, std::nullopt, actions);
+    return static_cast<int>(kExitNormal);
+  });
 }
 
 }  // namespace vantrel::app

@@ -1,6 +1,7 @@
 #pragma once
 // The stand-alone start of the utility, as a process of its own.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ bool StartedByHost(const std::vector<std::string>& arguments);
 // "Arvel appears to be running!" and code 2 or 3); the menu; then code 0.
 // `arguments` are those after the program name. `actions` replaces the
 // transfer actions (tests).
+// The start shared by the utility's programs: the hidden root window, then,
+// unless started by the host, the guard (refused as above, answering 2 or
+// 3). `body` runs while the guard is held and answers the exit code.
+int RunGuarded(const std::vector<std::string>& arguments, const std::function<int(tk::Interp& interp)>& body);
+
 int RunStandalone(const std::vector<std::string>& arguments,
                   const std::vector<MenuActionEntry>& actions = DefaultMenuActions());
 

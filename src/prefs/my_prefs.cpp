@@ -21,16 +21,7 @@ std::string Folder(const std::string& path) {
 
 std::string Data(const StreamValue& value) { return std::string(value.AsStringData()); }
 
-// A page definition, checked and with its tables in the store's form.
-struct Page {
-  std::string key;
-  std::string file;
-  std::vector<std::string> order;
-  StreamValue enums = StreamValue::Dict();
-  StreamValue allowed = StreamValue::Dict();
-  std::vector<std::string> deprecated;
-  StreamValue extra;  // no value unless the definition has 7 elements
-};
+using Page = PageDefinition;
 
 [[noreturn]] void Bad(const std::string& key, const std::string& why) {
   throw PrefsError(PrefsErrorKind::kBadDefinition, "Bad definition of " + key + ": " + why);
@@ -61,6 +52,7 @@ Page ParsePage(const std::string& key, const StreamValue& definition) {
   Page page;
   page.key = key;
   page.file = Data(definition[0]);
+  page.tab = definition[1].is_string() ? Data(definition[1]) : TextForm(definition[1]);
   page.order = Names(key, definition[2], "order");
   page.enums = Table(key, definition[3], "enumerations");
   page.allowed = Table(key, definition[4], "allowed values");
@@ -95,7 +87,9 @@ void ApplyExtraItems(Page& page) {
   }
 }
 
-UserPrefsOptions StoreOptions(const Page& page, std::string filename, ValidationCallback callback) {
+}  // namespace
+
+UserPrefsOptions StoreOptions(const PageDefinition& page, std::string filename, ValidationCallback callback) {
   return {.filename = std::move(filename),
           .withorder = page.order,
           .withallowedValues = page.allowed,
@@ -103,6 +97,16 @@ UserPrefsOptions StoreOptions(const Page& page, std::string filename, Validation
           .withdeprecated = page.deprecated,
           .saywhy = std::move(callback)};
 }
+
+PageDefinition PreparePage(const std::string& key, const StreamValue& definition, const Limitations& limitations,
+                           bool allowextra) {
+  PageDefinition page = ParsePage(key, definition);
+  ApplyLimitations(page, limitations);
+  if (allowextra) ApplyExtraItems(page);
+  return page;
+}
+
+namespace {
 
 void Merge(StreamValue& merged, std::map<std::string, std::string>& types, const std::string& name,
            const StreamValue& value, const std::string& type) {
@@ -205,9 +209,7 @@ std::optional<StreamValue> PrefsDict(const std::string& deffile, PrefsReporter& 
     std::optional<Page> page;
     try {
       if (!entry->key.is_string()) Bad(key, "the page key is not text");
-      page = ParsePage(key, entry->value);
-      ApplyLimitations(*page, options.limitations);
-      if (options.allowextra) ApplyExtraItems(*page);
+      page = PreparePage(key, entry->value, options.limitations, options.allowextra);
       if (options.mergeold != 0 && page->file == "devs.nin") device_page = page;
       const UserPrefs store(StoreOptions(*page, value_folder + page->file, SaywhyCallback(reporter)));
       for (const auto& [name, value] : store.items()) Merge(merged, types, name, value, store.TypeOf(name));

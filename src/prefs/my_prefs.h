@@ -39,6 +39,31 @@ struct PrefsDictOptions {
   bool allowextra = false;                  // append each page's extra items to its enumerations
 };
 
+// One page of a definition file, checked, with the limitations and (when
+// asked) the extra items applied.
+struct PageDefinition {
+  std::string key;   // "01Paths"
+  std::string file;  // value file name, relative to the value folder
+  std::string tab;   // the page's title
+  std::vector<std::string> order;
+  formats::StreamValue enums = formats::StreamValue::Dict();
+  formats::StreamValue allowed = formats::StreamValue::Dict();
+  std::vector<std::string> deprecated;
+  formats::StreamValue extra;  // no value unless the definition has 7 elements
+};
+
+// Takes page definition `definition` of page `key` apart: limitations for
+// the page name (the key without its two-character prefix) make the named
+// values read-only, and with `allowextra` the extra items are appended to
+// the enumerations that exist. Throws PrefsError(kBadDefinition) for a
+// definition of the wrong shape (not 5 to 7 elements, tables of the wrong
+// kinds).
+PageDefinition PreparePage(const std::string& key, const formats::StreamValue& definition,
+                           const Limitations& limitations, bool allowextra);
+
+// The options of a store over `page` with the value file `filename`.
+UserPrefsOptions StoreOptions(const PageDefinition& page, std::string filename, ValidationCallback callback);
+
 enum class DefinitionFailureKind {
   kCannotOpen,    // the definition file cannot be opened or read
   kCannotDecode,  // it is no object stream, or not a dictionary

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "prefs/base64.h"
+#include "prefs/font_value.h"
 #include "prefs/prefs_error.h"
 
 namespace vantrel::prefs {
@@ -112,31 +113,6 @@ bool FlagSet(const StreamValue& flag) {
   throw PrefsError(PrefsErrorKind::kBadDefinition, "Bad definition of " + std::string(what) + ": " + std::string(why));
 }
 
-// Font literal items: a quoted string or a whole number.
-bool ParseFontItem(std::string_view text, size_t& i) {
-  if (i >= text.size()) return false;
-  const char c = text[i];
-  if (c == '\'' || c == '"') {
-    for (++i; i < text.size(); ++i) {
-      if (text[i] == '\\') {
-        ++i;
-      } else if (text[i] == c) {
-        ++i;
-        return true;
-      }
-    }
-    return false;
-  }
-  if (c == '+' || c == '-') ++i;
-  const size_t start = i;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-  return i > start;
-}
-
-void SkipBlanks(std::string_view text, size_t& i) {
-  while (i < text.size() && kWhiteSpace.find(text[i]) != std::string_view::npos) ++i;
-}
-
 std::string EnumListText(const std::vector<std::string>& items) {
   std::vector<StreamValue> values;
   for (const std::string& item : items) values.push_back(StreamValue::Bytes(item));
@@ -157,39 +133,14 @@ std::string TextForm(const StreamValue& value) {
   return formats::PrintStreamValue(value);
 }
 
-bool IsFontLiteral(std::string_view text) {
-  size_t i = 0;
-  SkipBlanks(text, i);
-  if (i < text.size() && text[i] == '(') {
-    ++i;
-    size_t count = 0;
-    bool comma_after_last = false;
-    while (true) {
-      SkipBlanks(text, i);
-      if (i < text.size() && text[i] == ')' && count > 0) break;
-      if (!ParseFontItem(text, i)) return false;
-      ++count;
-      SkipBlanks(text, i);
-      comma_after_last = i < text.size() && text[i] == ',';
-      if (comma_after_last) {
-        ++i;
-        continue;
-      }
-      if (i < text.size() && text[i] == ')') break;
-      return false;
-    }
-    ++i;
-    // A single item needs its comma: ("Courier") is a string, not a font.
-    if (count == 1 && !comma_after_last) return false;
-  } else if (!ParseFontItem(text, i)) {
-    return false;
-  }
-  SkipBlanks(text, i);
-  return i == text.size();
-}
+bool IsFontLiteral(std::string_view text) { return ParseFontValue(text).has_value(); }
 
 std::optional<std::string> FontLiteral(const StreamValue& sequence) {
   if ((!sequence.is_tuple() && !sequence.is_list()) || sequence.size() == 0) return std::nullopt;
+  // A pair of a font sequence and its attributes, as the font chooser gives it.
+  if (const std::optional<FontValue> font = FontValueOf(sequence); font && font->attributes) {
+    return "(" + *FontLiteral(font->font) + ", " + formats::PrintStreamValue(*font->attributes) + ")";
+  }
   std::string text = "(";
   for (size_t index = 0; index < sequence.size(); ++index) {
     const StreamValue& item = sequence[index];
@@ -304,6 +255,21 @@ const UserPrefs::Definition& UserPrefs::DefinitionOf(std::string_view name) cons
 std::string UserPrefs::TypeOf(std::string_view name) const {
   const auto found = definitions_.find(name);
   return found == definitions_.end() ? std::string() : found->second.type;
+}
+
+bool UserPrefs::IsReadOnly(std::string_view name) const {
+  const auto found = definitions_.find(name);
+  return found != definitions_.end() && found->second.read_only;
+}
+
+std::string UserPrefs::CommentOf(std::string_view name) const {
+  const auto found = definitions_.find(name);
+  return found == definitions_.end() ? std::string() : found->second.comment;
+}
+
+std::vector<std::string> UserPrefs::EnumItemsOf(std::string_view name) const {
+  const auto found = enums_.find(name);
+  return found == enums_.end() ? std::vector<std::string>() : found->second;
 }
 
 const StreamValue& UserPrefs::Get(std::string_view name) const {

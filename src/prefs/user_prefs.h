@@ -108,6 +108,12 @@ class UserPrefs {
   const std::string& storage_name() const { return filename_; }
   // The type of a value as its definition gives it ("" when unknown).
   std::string TypeOf(std::string_view name) const;
+  // Whether the definition's read-only flag is set (false when unknown).
+  bool IsReadOnly(std::string_view name) const;
+  // The definition's comment ("" when unknown).
+  std::string CommentOf(std::string_view name) const;
+  // The enumeration items of a name (none when it has none).
+  std::vector<std::string> EnumItemsOf(std::string_view name) const;
 
   // Read converters: accept the value (giving its converted form) or throw
   // ConversionError.
@@ -182,11 +188,13 @@ StreamValue BridgeWords(const StreamValue& dict);
 // float in its shortest exact form, anything else as it prints.
 std::string TextForm(const StreamValue& value);
 
-// Whether `text` is a font literal: 'Courier', 10, ("Courier",),
-// ('Courier', 10, 'bold').
+// Whether `text` is a font value (font_value.h): 'Courier', 10,
+// ("Courier",), ('Courier', 10, 'bold'), or such a tuple paired with its
+// attribute dictionary.
 bool IsFontLiteral(std::string_view text);
-// The font literal of a sequence of strings and whole numbers; no value for
-// anything else.
+// The font literal of a sequence of strings and whole numbers, or of a pair
+// of such a sequence and an attribute dictionary; no value for anything
+// else.
 std::optional<std::string> FontLiteral(const StreamValue& sequence);
 
 // "Mon Dec  7 09:05:03 2009" for the current local time.

@@ -15,6 +15,10 @@ struct Notebook::State {
   std::optional<std::string> current;
   NotebookCallbacks callbacks;
   CommandHandle on_change;
+  // A tab event that arrives while callbacks run (a dialog inside one runs
+  // the event loop) is handled once they are done, never in their middle.
+  bool in_event = false;
+  bool event_again = false;
 
   std::optional<std::string> NameOfFrame(const std::string& frame) const {
     for (const auto& [name, path] : page_of_name) {
@@ -55,7 +59,23 @@ Notebook::Notebook(Window parent) : notebook_(parent.NewChild("notebook")), stat
   state_->notebook = notebook_.path();
   State* raw = state_.get();
   state_->on_change =
-      in.CreateCommand(in.UniqueCommandName("notebook_changed"), [raw](const CommandArgs&) { raw->Changed(); });
+      in.CreateCommand(in.UniqueCommandName("notebook_changed"), [raw](const CommandArgs&) {
+        if (raw->in_event) {
+          raw->event_again = true;
+          return;
+        }
+        raw->in_event = true;
+        try {
+          do {
+            raw->event_again = false;
+            raw->Changed();
+          } while (raw->event_again);
+        } catch (...) {
+          raw->in_event = false;
+          throw;
+        }
+        raw->in_event = false;
+      });
   in.Call({"ttk::notebook", notebook_});
   in.Call({"bind", notebook_, "<<NotebookTabChanged>>", List{state_->on_change.name()}});
   in.KeepWhileWindowExists(notebook_.path(), state_);
