@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "formats/object_stream.h"
-#include "formats/stream_utf8.h"
+#include "platform/utf8.h"
 #include "formats/stream_value_detail.h"
 #include "platform/files.h"
 
@@ -513,7 +513,7 @@ void Reader::PushEscapedText(std::string_view line) {
   while (i < line.size()) {
     const auto c = static_cast<unsigned char>(line[i]);
     if (c != '\\') {
-      detail::AppendUtf8(out, c);
+      platform::AppendUtf8(out, c);
       ++i;
       continue;
     }
@@ -541,7 +541,7 @@ void Reader::PushEscapedText(std::string_view line) {
     if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
       Fail(Kind::kMalformedOperand, "escape names no Unicode character");
     }
-    detail::AppendUtf8(out, code);
+    platform::AppendUtf8(out, code);
   }
   PushString(out, true);
 }
@@ -669,7 +669,7 @@ StreamValue Reader::Run() {
       case 'X': {
         const std::size_t length = ReadLength32();
         const std::string_view utf8(reinterpret_cast<const char*>(at_), length);
-        if (!detail::IsValidUtf8(utf8)) Fail(Kind::kMalformedOperand, "text is not valid UTF-8");
+        if (!platform::IsValidUtf8(utf8)) Fail(Kind::kMalformedOperand, "text is not valid UTF-8");
         at_ += length;
         PushString(utf8, true);
         break;

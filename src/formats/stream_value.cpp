@@ -9,8 +9,8 @@
 #include <random>
 #include <unordered_set>
 
-#include "formats/stream_utf8.h"
 #include "formats/stream_value_detail.h"
+#include "platform/utf8.h"
 
 namespace vantrel::formats {
 
@@ -818,8 +818,8 @@ StreamValue StreamValue::Bytes(std::string_view bytes) {
 }
 
 StreamValue StreamValue::Text(std::string_view utf8) {
-  if (!detail::IsValidUtf8(utf8)) throw StreamValueError("text string is not valid UTF-8");
-  return ValueAccess::MakeString(nullptr, utf8, true, detail::CountCodePoints(utf8, 2) >= 2);
+  if (!platform::IsValidUtf8(utf8)) throw StreamValueError("text string is not valid UTF-8");
+  return ValueAccess::MakeString(nullptr, utf8, true, platform::CountCodePoints(utf8, 2) >= 2);
 }
 
 StreamValue StreamValue::Tuple(std::vector<StreamValue> items) {
