@@ -87,4 +87,9 @@ StreamValue ReadObjectStreamTextFile(std::string_view path);
 // Never fails for a StreamValue, including one that holds itself.
 std::string WriteObjectStream(const StreamValue& value, StreamForm form);
 
+// Gives every block that the cache above keeps back to the system. Values
+// still alive are not touched. For a caller that is done with streams for a
+// long while, and for measuring a cold decode.
+void ReleaseCachedBlocks();
+
 }  // namespace vantrel::formats

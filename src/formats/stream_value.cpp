@@ -9,6 +9,7 @@
 #include <random>
 #include <unordered_set>
 
+#include "formats/object_stream.h"
 #include "formats/stream_value_detail.h"
 #include "platform/utf8.h"
 
@@ -433,6 +434,22 @@ void GiveMemory(void* block, std::size_t granted) {
   }
   std::free(block);
 }
+
+}  // namespace detail
+
+void ReleaseCachedBlocks() {
+  using namespace detail;
+  BlockCache& cache = Blocks();
+  std::lock_guard lock(cache.mutex);
+  for (std::vector<void*>& list : cache.free) {
+    for (void* block : list) std::free(block);
+    list.clear();
+    list.shrink_to_fit();
+  }
+  cache.bytes = 0;
+}
+
+namespace detail {
 
 Region::~Region() {
   while (chunks_ != nullptr) {
