@@ -78,7 +78,7 @@ struct DecodeFigures {
   Span cold;
   Span warm;
   double peak_added_mib;  // highest resident size during the cold decode, less the size before it
-  double heap_after_mib;  // heap held after it: the value (blocks from the system directly are not counted)
+  double held_after_mib;  // resident size after it, less the size before: what the value holds
 };
 
 // One cold and one warm decode in a forked child. The child first gives the
@@ -97,15 +97,11 @@ bool MeasureDecode(const std::string& bytes, DecodeFigures& figures) {
     }
     DecodeFigures result{};
     const long before = StatusKiB("VmRSS");
-    const struct mallinfo2 heap_before = mallinfo2();
     const Usage cold_start = Now();
     StreamValue value = ReadObjectStream(bytes);
     result.cold = Between(cold_start, Now());
-    const struct mallinfo2 heap_after = mallinfo2();
     result.peak_added_mib = static_cast<double>(StatusKiB("VmHWM") - before) / 1024.0;
-    result.heap_after_mib = static_cast<double>((heap_after.uordblks + heap_after.hblkhd) -
-                                                (heap_before.uordblks + heap_before.hblkhd)) /
-                            (1024.0 * 1024.0);
+    result.held_after_mib = static_cast<double>(StatusKiB("VmRSS") - before) / 1024.0;
     value = StreamValue();
     const Usage warm_start = Now();
     value = ReadObjectStream(bytes);
@@ -142,11 +138,11 @@ void BM_DecodeColdWarm(benchmark::State& state, GeneratedSample sample) {
       return;
     }
     const double row[] = {figures.cold.wall_ms, figures.cold.cpu_ms, figures.cold.faults, figures.warm.wall_ms,
-                          figures.warm.cpu_ms,  figures.warm.faults, figures.peak_added_mib, figures.heap_after_mib};
+                          figures.warm.cpu_ms,  figures.warm.faults, figures.peak_added_mib, figures.held_after_mib};
     for (std::size_t i = 0; i < series.size(); ++i) series[i].push_back(row[i]);
   }
   const char* const names[] = {"cold_ms", "cold_cpu_ms", "cold_faults", "warm_ms",
-                               "warm_cpu_ms", "warm_faults", "peak_added_MiB", "heap_after_MiB"};
+                               "warm_cpu_ms", "warm_faults", "peak_added_MiB", "held_after_MiB"};
   for (std::size_t i = 0; i < series.size(); ++i) state.counters[names[i]] = Median(series[i]);
   state.counters["cold_over_warm_cpu"] = Median(series[1]) / std::max(Median(series[4]), 1e-3);
 }
