@@ -384,6 +384,20 @@ namespace {
 // present: a cold decode of the client index otherwise spends five sixths of
 // its time in 4 KiB page faults (measured: 8,000 faults, 160 ms of processor
 // time against 26 ms warm).
+//
+// Sanitizer builds keep every block on the heap, where the sanitizer sees
+// an access past a block's end.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMapBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMapBlocks = false;
+#else
+constexpr bool kMapBlocks = true;
+#endif
+#else
+constexpr bool kMapBlocks = true;
+#endif
 constexpr int kSmallestClass = 14;
 constexpr int kMappedClass = 16;
 constexpr int kLargestClass = 25;
@@ -407,14 +421,14 @@ int SizeClass(std::size_t bytes) {
 
 void* NewBlock(int size_class) {
   const std::size_t bytes = std::size_t{1} << size_class;
-  if (size_class < kMappedClass) return ::vantrel::formats::Allocate(bytes);
+  if (!kMapBlocks || size_class < kMappedClass) return ::vantrel::formats::Allocate(bytes);
   void* block = platform::MapMemory(bytes);
   if (block == nullptr) throw std::bad_alloc();
   return block;
 }
 
 void DeleteBlock(void* block, int size_class) {
-  if (size_class < kMappedClass) {
+  if (!kMapBlocks || size_class < kMappedClass) {
     std::free(block);
   } else {
     platform::UnmapMemory(block, std::size_t{1} << size_class);

@@ -31,7 +31,11 @@ void* Map(std::size_t bytes, int flags) noexcept {
 
 void* MapMemory(std::size_t bytes) noexcept {
   // One call that faults in every page costs far less than a fault per page.
+#ifdef MAP_POPULATE
   if (bytes < kHugePageBytes) return Map(bytes, MAP_POPULATE);
+#else
+  if (bytes < kHugePageBytes) return Map(bytes, 0);
+#endif
   // Map one huge page more than asked and trim both ends, so that the block
   // starts on a huge page boundary: only aligned 2 MiB ranges can be backed
   // by huge pages.
