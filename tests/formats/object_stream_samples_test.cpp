@@ -1,8 +1,8 @@
-// Sample streams: the worked examples and streams of another writer kept as
-// fixtures, and generated streams of the host's sizes. Every stream decodes,
-// ours are written back byte for byte (those of the other writer decode to
-// values ours writes and reads back equal), and every one fails as truncated
-// when cut short.
+// Sample streams: the worked examples and 300 records of a client index as
+// another writer and as ours write them, kept as fixtures, and generated
+// streams of the host's sizes. Every stream decodes, ours are written back
+// byte for byte (those of the other writer decode to our values), and every
+// one fails as truncated when cut short.
 
 #include <gtest/gtest.h>
 
@@ -86,6 +86,7 @@ const FixtureRow kFixtures[] = {
     {"worked_text.bin", StreamForm::kText, true},
     {"worked_binary.bin", StreamForm::kBinary, true},
     {"worked_binary.other-writer.bin", StreamForm::kBinary, false},
+    {"client_index_300.bin", StreamForm::kBinary, true},
     {"client_index_300.other-writer.bin", StreamForm::kBinary, false},
 };
 
@@ -141,6 +142,10 @@ TEST(WorkedExample, BinaryFormHoldsTheTwoRecordIndex) {
 
 TEST(OtherWriter, WorkedBinaryDecodesToOurValue) {
   EXPECT_EQ(DecodedFixture("worked_binary.other-writer.bin"), DecodedFixture("worked_binary.bin"));
+}
+
+TEST(OtherWriter, ClientIndexDecodesToOurValue) {
+  EXPECT_TRUE(DecodedFixture("client_index_300.other-writer.bin") == DecodedFixture("client_index_300.bin"));
 }
 
 TEST(OtherWriter, ClientIndexRecordsKeepTheirShape) {
