@@ -1,5 +1,7 @@
-// Object stream decoding and encoding on the sample streams, and the memory
-// that decoding the 100,000-record client index adds.
+// Object stream decoding and encoding on generated streams of the host's
+// shapes and sizes, and the cost of a cold decode (in a fresh process, with
+// every cached block given back to the system first) beside a warm one (the
+// next decode in that process) of the 100,000-record client index.
 //
 // Decode times exclude freeing the value (measured on its own); MB/s counts
 // stream bytes.
@@ -7,17 +9,20 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
+#include <vector>
 
 #include "formats/object_stream.h"
-#include "platform/files.h"
+#include "support/sample_generator.h"
 
 namespace {
 
@@ -25,23 +30,8 @@ using vantrel::formats::ReadObjectStream;
 using vantrel::formats::StreamForm;
 using vantrel::formats::StreamValue;
 using vantrel::formats::WriteObjectStream;
-
-const std::string& Sample(const std::string& name) {
-  static std::map<std::string, std::string> cache;
-  auto found = cache.find(name);
-  if (found == cache.end()) {
-    found = cache
-                .emplace(name, vantrel::platform::ReadBytes(std::string(VANTREL_SAMPLES_DIR) +
-                                                            "/objectstream/" + name))
-                .first;
-  }
-  return found->second;
-}
-
-StreamForm FormOf(const std::string& name) {
-  return name == "preset_package.bin" || name == "session_plan.bin" ? StreamForm::kText
-                                                                     : StreamForm::kBinary;
-}
+using vantrel::testing::GeneratedSample;
+using vantrel::testing::SampleBytes;
 
 // A field of /proc/self/status in KiB.
 long StatusKiB(const char* field) {
@@ -60,65 +50,105 @@ long StatusKiB(const char* field) {
   return value;
 }
 
-struct MemoryFigures {
-  double peak_added_mib;  // highest resident size during the decode, less the size before it
-  double heap_after_mib;  // heap held afterwards: the value, plus freed blocks kept for reuse
-  double cold_ms;         // the decode in a fresh child, page faults included
+struct Usage {
+  std::chrono::steady_clock::time_point wall;
+  double cpu_ms;  // user and system time of the process
+  long faults;    // minor page faults of the process
 };
 
-// Decodes once in a forked child, before any other decode has warmed the
-// allocator, and reports how far the resident size rose above its level
-// just before the decode.
-MemoryFigures MeasureDecodeMemory(const std::string& bytes) {
+Usage Now() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  return {std::chrono::steady_clock::now(), ms(usage.ru_utime) + ms(usage.ru_stime), usage.ru_minflt};
+}
+
+struct Span {
+  double wall_ms;
+  double cpu_ms;
+  double faults;
+};
+
+Span Between(const Usage& start, const Usage& stop) {
+  return {std::chrono::duration<double, std::milli>(stop.wall - start.wall).count(), stop.cpu_ms - start.cpu_ms,
+          static_cast<double>(stop.faults - start.faults)};
+}
+
+struct DecodeFigures {
+  Span cold;
+  Span warm;
+  double peak_added_mib;  // highest resident size during the cold decode, less the size before it
+  double held_after_mib;  // resident size after it, less the size before: what the value holds
+};
+
+// One cold and one warm decode in a forked child. The child first gives the
+// block cache it inherited back to the system and trims the heap, so the
+// cold decode faults in every page it uses, as in a fresh process.
+bool MeasureDecode(const std::string& bytes, DecodeFigures& figures) {
   int pipe_ends[2];
-  MemoryFigures figures{-1, -1, -1};
-  if (pipe(pipe_ends) != 0) return figures;
+  if (pipe(pipe_ends) != 0) return false;
   const pid_t child = fork();
   if (child == 0) {
+    vantrel::formats::ReleaseCachedBlocks();
     malloc_trim(0);
     if (std::FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
       std::fputs("5", clear);  // resets the peak resident size to the current one
       std::fclose(clear);
     }
+    DecodeFigures result{};
     const long before = StatusKiB("VmRSS");
-    const struct mallinfo2 heap_before = mallinfo2();
-    const auto start = std::chrono::steady_clock::now();
+    const Usage cold_start = Now();
     StreamValue value = ReadObjectStream(bytes);
-    const auto stop = std::chrono::steady_clock::now();
-    const struct mallinfo2 heap_after = mallinfo2();
-    const long peak = StatusKiB("VmHWM");
-    MemoryFigures result;
-    result.peak_added_mib = static_cast<double>(peak - before) / 1024.0;
-    result.heap_after_mib = static_cast<double>((heap_after.uordblks + heap_after.hblkhd) -
-                                           (heap_before.uordblks + heap_before.hblkhd)) /
-                       (1024.0 * 1024.0);
-    result.cold_ms = std::chrono::duration<double, std::milli>(stop - start).count();
+    result.cold = Between(cold_start, Now());
+    result.peak_added_mib = static_cast<double>(StatusKiB("VmHWM") - before) / 1024.0;
+    result.held_after_mib = static_cast<double>(StatusKiB("VmRSS") - before) / 1024.0;
+    value = StreamValue();
+    const Usage warm_start = Now();
+    value = ReadObjectStream(bytes);
+    result.warm = Between(warm_start, Now());
     benchmark::DoNotOptimize(value);
     if (write(pipe_ends[1], &result, sizeof result) != sizeof result) _exit(1);
     _exit(0);
   }
   close(pipe_ends[1]);
+  bool ok = false;
   if (child > 0) {
-    if (read(pipe_ends[0], &figures, sizeof figures) != sizeof figures) figures = {-1, -1, -1};
+    ok = read(pipe_ends[0], &figures, sizeof figures) == sizeof figures;
     waitpid(child, nullptr, 0);
   }
   close(pipe_ends[0]);
-  return figures;
+  return ok;
 }
 
-// Registered first so that it runs before the decode benchmarks fill the
-// region chunk cache of this process (the child would inherit it).
-void BM_DecodeMemory(benchmark::State& state, const std::string& name) {
-  const std::string& bytes = Sample(name);
-  MemoryFigures figures{};
-  for (auto _ : state) figures = MeasureDecodeMemory(bytes);
-  state.counters["peak_added_MiB"] = figures.peak_added_mib;
-  state.counters["heap_after_MiB"] = figures.heap_after_mib;
-  state.counters["cold_decode_ms"] = figures.cold_ms;
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values.empty() ? -1 : values[values.size() / 2];
 }
 
-void BM_Decode(benchmark::State& state, const std::string& name) {
-  const std::string& bytes = Sample(name);
+// Cold and warm decode side by side, each the median over the iterations
+// (one child each). Wall time suffers from other load on the machine; CPU
+// time and page faults do much less.
+void BM_DecodeColdWarm(benchmark::State& state, GeneratedSample sample) {
+  const std::string& bytes = SampleBytes(sample);
+  std::array<std::vector<double>, 8> series;
+  for (auto _ : state) {
+    DecodeFigures figures{};
+    if (!MeasureDecode(bytes, figures)) {
+      state.SkipWithError("the measuring child failed");
+      return;
+    }
+    const double row[] = {figures.cold.wall_ms, figures.cold.cpu_ms, figures.cold.faults, figures.warm.wall_ms,
+                          figures.warm.cpu_ms,  figures.warm.faults, figures.peak_added_mib, figures.held_after_mib};
+    for (std::size_t i = 0; i < series.size(); ++i) series[i].push_back(row[i]);
+  }
+  const char* const names[] = {"cold_ms", "cold_cpu_ms", "cold_faults", "warm_ms",
+                               "warm_cpu_ms", "warm_faults", "peak_added_MiB", "held_after_MiB"};
+  for (std::size_t i = 0; i < series.size(); ++i) state.counters[names[i]] = Median(series[i]);
+  state.counters["cold_over_warm_cpu"] = Median(series[1]) / std::max(Median(series[4]), 1e-3);
+}
+
+void BM_Decode(benchmark::State& state, GeneratedSample sample) {
+  const std::string& bytes = SampleBytes(sample);
   for (auto _ : state) {
     StreamValue value = ReadObjectStream(bytes);
     benchmark::DoNotOptimize(value);
@@ -129,8 +159,8 @@ void BM_Decode(benchmark::State& state, const std::string& name) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 
-void BM_Free(benchmark::State& state, const std::string& name) {
-  const std::string& bytes = Sample(name);
+void BM_Free(benchmark::State& state, GeneratedSample sample) {
+  const std::string& bytes = SampleBytes(sample);
   for (auto _ : state) {
     state.PauseTiming();
     StreamValue value = ReadObjectStream(bytes);
@@ -139,9 +169,19 @@ void BM_Free(benchmark::State& state, const std::string& name) {
   }
 }
 
-void BM_Encode(benchmark::State& state, const std::string& name) {
-  const StreamValue value = ReadObjectStream(Sample(name));
-  const StreamForm form = FormOf(name);
+// The same value built by code, whose items are freed one by one.
+void BM_FreeBuilt(benchmark::State& state, GeneratedSample sample) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    StreamValue value = vantrel::testing::GenerateSample(sample);
+    state.ResumeTiming();
+    value = StreamValue();
+  }
+}
+
+void BM_Encode(benchmark::State& state, GeneratedSample sample) {
+  const StreamValue value = ReadObjectStream(SampleBytes(sample));
+  const StreamForm form = vantrel::testing::SampleForm(sample);
   std::size_t written = 0;
   for (auto _ : state) {
     const std::string bytes = WriteObjectStream(value, form);
@@ -151,27 +191,26 @@ void BM_Encode(benchmark::State& state, const std::string& name) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * written));
 }
 
-const char* const kSamples[] = {"client_index_10k.bin", "client_index_100k.bin",
-                                "preset_package.bin", "session_plan.bin"};
-
 const bool registered = [] {
-  benchmark::RegisterBenchmark("ObjectStream/DecodeMemory/client_index_100k.bin", BM_DecodeMemory,
-                               std::string("client_index_100k.bin"))
-      ->Iterations(1)
+  const std::string cold_warm = "ObjectStream/DecodeColdWarm/client_index_100k";
+  benchmark::RegisterBenchmark(cold_warm.c_str(), BM_DecodeColdWarm, GeneratedSample::kClientIndex100k)
+      ->Iterations(5)
       ->Unit(benchmark::kMillisecond);
-  for (const char* sample : kSamples) {
-    benchmark::RegisterBenchmark((std::string("ObjectStream/Decode/") + sample).c_str(), BM_Decode,
-                                 std::string(sample))
+  for (const GeneratedSample sample : vantrel::testing::kGeneratedSamples) {
+    const std::string name(vantrel::testing::SampleName(sample));
+    benchmark::RegisterBenchmark(("ObjectStream/Decode/" + name).c_str(), BM_Decode, sample)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((std::string("ObjectStream/Encode/") + sample).c_str(), BM_Encode,
-                                 std::string(sample))
+    benchmark::RegisterBenchmark(("ObjectStream/Encode/" + name).c_str(), BM_Encode, sample)
         ->Unit(benchmark::kMillisecond);
   }
   // Freeing a decoded value takes microseconds; a fixed count keeps the
   // untimed decodes around it from taking minutes.
-  benchmark::RegisterBenchmark("ObjectStream/Free/client_index_100k.bin", BM_Free,
-                               std::string("client_index_100k.bin"))
+  benchmark::RegisterBenchmark("ObjectStream/Free/client_index_100k", BM_Free, GeneratedSample::kClientIndex100k)
       ->Iterations(20)
+      ->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark("ObjectStream/FreeBuilt/client_index_100k", BM_FreeBuilt,
+                               GeneratedSample::kClientIndex100k)
+      ->Iterations(5)
       ->Unit(benchmark::kMicrosecond);
   return true;
 }();

@@ -52,7 +52,7 @@ function(vantrel_test_folder)
     add_executable(${target} ${file} ${support})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} vantrel_test_support GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${target} PRIVATE
-      VANTREL_SAMPLES_DIR="${PROJECT_SOURCE_DIR}/../shared/samples"
+      VANTREL_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
       VANTREL_TOOL_PATH="$<TARGET_FILE:vantrel-tool>")
     # GUI tests share one X display and find windows by title, so they run
     # one at a time; the others run in parallel.

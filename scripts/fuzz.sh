@@ -19,15 +19,15 @@ fi
 cmake --build "$build" --target "${targets[@]}"
 for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
-  mkdir -p "$corpus"
+  mkdir -p "$corpus" "$here/fuzz/crashes/$target"
   seeds="$here/fuzz/seeds/$target"
   dirs=("$corpus")
   [ -d "$seeds" ] && dirs+=("$seeds")
   echo "fuzzing $target for ${seconds}s"
   (cd "$build" && "./fuzz/$target" -max_total_time="$seconds" -print_final_stats=0 \
-     -artifact_prefix="$build/$target-" "${dirs[@]}" 2>"$build/$target.log") || {
+     -artifact_prefix="$here/fuzz/crashes/$target/" "${dirs[@]}" 2>"$build/$target.log") || {
     tail -n 60 "$build/$target.log"
-    echo "fuzz target $target failed: crash input kept under $build"
+    echo "fuzz target $target failed: the input is kept in fuzz/crashes/$target/ (commit it with the fix)"
     exit 1
   }
 done

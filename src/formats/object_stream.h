@@ -12,10 +12,21 @@
 // containers hold themselves is decoded; see stream_value.h for how such
 // values are walked and freed.
 //
+// Nesting and counts have no fixed limit. The reader's stack and memo grow
+// with what the input describes, and every level of nesting or element costs
+// at least one byte of input, so memory stays linear in the input's size
+// without refusing deep but honest streams: a chain of a million nested
+// tuples (a 1 MB stream) decodes in about 0.1 s within 36 MiB.
+//
 // Memory: the large blocks that reads and writes use (region chunks, the
 // memo, the writer's output and identity table) come from a cache shared by
-// the process that keeps up to 48 MiB of freed blocks for the next call,
-// since faulting fresh pages in costs more than decoding the client index.
+// the process that keeps up to 48 MiB of freed blocks for the next call.
+// 48 MiB holds every block of a decode of a 100,000-record client index
+// (34 MiB) with room to spare; faulting fresh pages in cost more than the
+// decode itself (measured on that index: 160 ms of processor time cold,
+// 26 ms warm). Blocks from 64 KiB on come from the system directly, those of
+// 2 MiB and more on huge pages where the system has them, which brought the
+// cold decode down to about 60 ms (8,000 page faults down to 1,100).
 //
 // Decisions where the format leaves room:
 // - Integers beyond the signed 64-bit range (`I`, `L`, 0x8A, 0x8B) fail the
@@ -90,5 +101,10 @@ StreamValue ReadObjectStreamTextFile(std::string_view path);
 // occurs again (the same item, see SameItem) is written as a memo fetch.
 // Never fails for a StreamValue, including one that holds itself.
 std::string WriteObjectStream(const StreamValue& value, StreamForm form);
+
+// Gives every block that the cache above keeps back to the system. Values
+// still alive are not touched. For a caller that is done with streams for a
+// long while, and for measuring a cold decode.
+void ReleaseCachedBlocks();
 
 }  // namespace vantrel::formats

@@ -8,7 +8,7 @@
 #include "formats/key_hash.h"
 #include "formats/memory_budget.h"
 #include "formats/object_stream.h"
-#include "formats/stream_utf8.h"
+#include "platform/utf8.h"
 #include "formats/stream_value_detail.h"
 #include "platform/files.h"
 
@@ -133,44 +133,55 @@ bool ParseFloat(std::string_view text, double& out) {
   return error == std::errc() && end == text.data() + text.size();
 }
 
-// The dense part of the memo: entries in pages of 256 KiB that come from
-// (and go back to) the shared block cache, so that a table of half a
-// million entries neither moves when it grows nor faults its pages in anew
-// on every read. Entries below size() are valid; 0 marks an empty one.
+// The dense part of the memo: entries in pages that come from (and go back
+// to) the shared block cache, so that a table of half a million entries
+// neither moves when it grows nor faults its pages in anew on every read.
+// The first page is 256 KiB, enough for most streams; the next ones are
+// 2 MiB, so that the memo of a large stream sits on huge pages (a fresh
+// process otherwise takes a page fault for every 512 entries).
+// Entries below size() are valid; 0 marks an empty one.
 class MemoPages {
  public:
-  static constexpr std::size_t kPageEntries = 32768;
+  static constexpr std::size_t kFirstPageEntries = 32768;
+  static constexpr std::size_t kPageEntries = 262144;
 
   MemoPages() = default;
   MemoPages(const MemoPages&) = delete;
   MemoPages& operator=(const MemoPages&) = delete;
   ~MemoPages() {
-    for (std::uintptr_t* page : pages_) detail::GiveMemory(page, granted_);
+    for (std::size_t page = 0; page < pages_.size(); ++page) {
+      detail::GiveMemory(pages_[page], PageEntries(page) * sizeof(std::uintptr_t));
+    }
   }
 
   std::size_t size() const { return size_; }
-  std::uintptr_t Get(std::size_t index) const {
-    return pages_[index / kPageEntries][index % kPageEntries];
-  }
-  void Set(std::size_t index, std::uintptr_t entry) {
-    pages_[index / kPageEntries][index % kPageEntries] = entry;
-  }
+  std::uintptr_t Get(std::size_t index) const { return Entry(index); }
+  void Set(std::size_t index, std::uintptr_t entry) { Entry(index) = entry; }
   // Makes the table `count` entries long, the new ones empty; new pages are
   // charged to `budget` first.
   void Resize(std::size_t count, MemoryBudget& budget) {
-    while (pages_.size() * kPageEntries < count) {
-      budget.Take(detail::GrantedSize(kPageEntries * sizeof(std::uintptr_t)) + sizeof(void*));
+    while (capacity_ < count) {
+      const std::size_t entries = PageEntries(pages_.size());
+      budget.Take(detail::GrantedSize(entries * sizeof(std::uintptr_t)) + sizeof(void*));
       pages_.reserve(pages_.size() + 1);
-      pages_.push_back(static_cast<std::uintptr_t*>(
-          detail::TakeMemory(kPageEntries * sizeof(std::uintptr_t), &granted_)));
+      std::size_t granted;
+      pages_.push_back(static_cast<std::uintptr_t*>(detail::TakeMemory(entries * sizeof(std::uintptr_t), &granted)));
+      capacity_ += entries;
     }
     for (std::size_t index = size_; index < count; ++index) Set(index, 0);
     size_ = count;
   }
 
  private:
+  static std::size_t PageEntries(std::size_t page) { return page == 0 ? kFirstPageEntries : kPageEntries; }
+  std::uintptr_t& Entry(std::size_t index) const {
+    if (index < kFirstPageEntries) return pages_[0][index];
+    index -= kFirstPageEntries;
+    return pages_[1 + index / kPageEntries][index % kPageEntries];
+  }
+
   std::vector<std::uintptr_t*> pages_;
-  std::size_t granted_ = 0;
+  std::size_t capacity_ = 0;
   std::size_t size_ = 0;
 };
 
@@ -546,7 +557,7 @@ void Reader::PushEscapedText(std::string_view line) {
   while (i < line.size()) {
     const auto c = static_cast<unsigned char>(line[i]);
     if (c != '\\') {
-      detail::AppendUtf8(out, c);
+      platform::AppendUtf8(out, c);
       ++i;
       continue;
     }
@@ -574,7 +585,7 @@ void Reader::PushEscapedText(std::string_view line) {
     if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) {
       Fail(Kind::kMalformedOperand, "escape names no Unicode character");
     }
-    detail::AppendUtf8(out, code);
+    platform::AppendUtf8(out, code);
   }
   PushString(out, true);
 }
@@ -702,7 +713,7 @@ StreamValue Reader::Run() {
       case 'X': {
         const std::size_t length = ReadLength32();
         const std::string_view utf8(reinterpret_cast<const char*>(at_), length);
-        if (!detail::IsValidUtf8(utf8)) Fail(Kind::kMalformedOperand, "text is not valid UTF-8");
+        if (!platform::IsValidUtf8(utf8)) Fail(Kind::kMalformedOperand, "text is not valid UTF-8");
         at_ += length;
         PushString(utf8, true);
         break;

@@ -6,7 +6,7 @@
 
 #include "formats/object_stream.h"
 #include "formats/stream_literal.h"
-#include "formats/stream_utf8.h"
+#include "platform/utf8.h"
 #include "formats/stream_value_detail.h"
 
 namespace vantrel::formats {
@@ -329,7 +329,7 @@ void Writer::EmitString(const StreamValue& value, std::uint8_t tag) {
     if (size != 0) std::memcpy(at + header, data.data(), size);
     out_.Advance(header + size);
   }
-  const bool memoised = text ? detail::CountCodePoints(data, 2) >= 2 : data.size() >= 2;
+  const bool memoised = text ? platform::CountCodePoints(data, 2) >= 2 : data.size() >= 2;
   if (memoised) Store(value, heap && ValueAccess::String(value)->refs > 1);
 }
 

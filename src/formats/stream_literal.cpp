@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "formats/stream_utf8.h"
+#include "platform/utf8.h"
 
 namespace vantrel::formats::detail {
 
@@ -77,7 +77,7 @@ void AppendQuotedText(std::string& out, std::string_view utf8) {
   out.push_back(quote);
   std::size_t at = 0;
   while (at < utf8.size()) {
-    const char32_t code = NextCodePoint(utf8, at);
+    const char32_t code = platform::NextCodePoint(utf8, at);
     if (code < 0x7F) {
       AppendAsciiEscaped(out, static_cast<unsigned char>(code), quote);
     } else if (code <= 0xFF) {
@@ -100,7 +100,7 @@ void AppendEscapedText(std::string& out, std::string_view utf8) {
       ++at;
       continue;
     }
-    const char32_t code = NextCodePoint(utf8, at);
+    const char32_t code = platform::NextCodePoint(utf8, at);
     if (code == '\\' || code == '\n') {
       AppendHexEscape(out, 'u', code, 4);
     } else if (code <= 0xFF) {

@@ -9,8 +9,10 @@
 #include <unordered_set>
 
 #include "formats/key_hash.h"
-#include "formats/stream_utf8.h"
+#include "formats/object_stream.h"
 #include "formats/stream_value_detail.h"
+#include "platform/memory.h"
+#include "platform/utf8.h"
 
 namespace vantrel::formats {
 
@@ -343,7 +345,27 @@ namespace {
 // Blocks come in power-of-two sizes from 16 KiB to 32 MiB; freed ones are
 // kept for the next read, up to a total. Handing them back to the system and
 // faulting their pages in again costs more than a read of the client index.
+// Blocks from 64 KiB on are mapped from the system directly, those of 2 MiB
+// and more on huge pages where it has them, the smaller ones with their pages
+// present: a cold decode of the client index otherwise spends five sixths of
+// its time in 4 KiB page faults (measured: 8,000 faults, 160 ms of processor
+// time against 26 ms warm).
+//
+// Sanitizer builds keep every block on the heap, where the sanitizer sees
+// an access past a block's end.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMapBlocks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMapBlocks = false;
+#else
+constexpr bool kMapBlocks = true;
+#endif
+#else
+constexpr bool kMapBlocks = true;
+#endif
 constexpr int kSmallestClass = 14;
+constexpr int kMappedClass = 16;
 constexpr int kLargestClass = 25;
 constexpr std::size_t kCacheLimit = std::size_t{48} << 20;
 
@@ -361,6 +383,22 @@ int SizeClass(std::size_t bytes) {
   int size_class = kSmallestClass;
   while ((std::size_t{1} << size_class) < bytes) ++size_class;
   return size_class;
+}
+
+void* NewBlock(int size_class) {
+  const std::size_t bytes = std::size_t{1} << size_class;
+  if (!kMapBlocks || size_class < kMappedClass) return ::vantrel::formats::Allocate(bytes);
+  void* block = platform::MapMemory(bytes);
+  if (block == nullptr) throw std::bad_alloc();
+  return block;
+}
+
+void DeleteBlock(void* block, int size_class) {
+  if (!kMapBlocks || size_class < kMappedClass) {
+    std::free(block);
+  } else {
+    platform::UnmapMemory(block, std::size_t{1} << size_class);
+  }
 }
 
 }  // namespace
@@ -388,22 +426,42 @@ void* TakeMemory(std::size_t bytes, std::size_t* granted) {
       return block;
     }
   }
-  return ::vantrel::formats::Allocate(*granted);
+  return NewBlock(size_class);
 }
 
 void GiveMemory(void* block, std::size_t granted) {
   const int size_class = SizeClass(granted);
   if (size_class <= kLargestClass && (std::size_t{1} << size_class) == granted) {
-    BlockCache& cache = Blocks();
-    std::lock_guard lock(cache.mutex);
-    if (cache.bytes + granted <= kCacheLimit) {
-      cache.free[size_class].push_back(block);
-      cache.bytes += granted;
-      return;
+    {
+      BlockCache& cache = Blocks();
+      std::lock_guard lock(cache.mutex);
+      if (cache.bytes + granted <= kCacheLimit) {
+        cache.free[size_class].push_back(block);
+        cache.bytes += granted;
+        return;
+      }
     }
+    DeleteBlock(block, size_class);
+    return;
   }
   std::free(block);
 }
+
+}  // namespace detail
+
+void ReleaseCachedBlocks() {
+  using namespace detail;
+  BlockCache& cache = Blocks();
+  std::lock_guard lock(cache.mutex);
+  for (int size_class = kSmallestClass; size_class <= kLargestClass; ++size_class) {
+    for (void* block : cache.free[size_class]) DeleteBlock(block, size_class);
+    cache.free[size_class].clear();
+    cache.free[size_class].shrink_to_fit();
+  }
+  cache.bytes = 0;
+}
+
+namespace detail {
 
 Region::~Region() {
   while (chunks_ != nullptr) {
@@ -811,8 +869,8 @@ StreamValue StreamValue::Bytes(std::string_view bytes) {
 }
 
 StreamValue StreamValue::Text(std::string_view utf8) {
-  if (!detail::IsValidUtf8(utf8)) throw StreamValueError("text string is not valid UTF-8");
-  return ValueAccess::MakeString(nullptr, utf8, true, detail::CountCodePoints(utf8, 2) >= 2);
+  if (!platform::IsValidUtf8(utf8)) throw StreamValueError("text string is not valid UTF-8");
+  return ValueAccess::MakeString(nullptr, utf8, true, platform::CountCodePoints(utf8, 2) >= 2);
 }
 
 StreamValue StreamValue::Tuple(std::vector<StreamValue> items) {

@@ -62,9 +62,9 @@ struct DictObject : ContainerHeader {
 };
 
 // The memory of one read: small objects are cut from chunks of 16 KiB that
-// grow to 256 KiB, arrays
-// from 16 KiB on get blocks of their own (so that growing them can give the
-// old block back). Everything is freed at once when the last handle from
+// double up to 2 MiB (a huge page: a large read then faults its memory in
+// 2 MiB at a time), arrays from 16 KiB on get blocks of their own (so that
+// growing them can give the old block back). Everything is freed at once when the last handle from
 // outside the region goes.
 class Region {
  public:
@@ -101,7 +101,7 @@ class Region {
   void* AllocateSlow(std::size_t bytes);
   void* AllocateBlock(std::size_t bytes);
 
-  static constexpr std::size_t kChunkBytes = 256 * 1024;
+  static constexpr std::size_t kChunkBytes = std::size_t{2} << 20;
 
   char* cursor_ = nullptr;
   char* limit_ = nullptr;

@@ -11,13 +11,22 @@
 #include "formats/object_stream.h"
 #include "formats/stream_print.h"
 #include "support/process.h"
+#include "support/sample_generator.h"
 #include "support/temp_dir.h"
 
 namespace vantrel {
 namespace {
 
-std::string SamplePath(const std::string& name) {
-  return std::string(VANTREL_SAMPLES_DIR) + "/objectstream/" + name;
+// A fixture of the repository, or a generated sample written to `dir`.
+std::string SamplePath(const std::string& name, const testing::TempDir& dir) {
+  for (const testing::GeneratedSample sample : testing::kGeneratedSamples) {
+    if (name == testing::SampleName(sample)) {
+      const std::string file = name + ".bin";
+      if (!std::filesystem::exists(dir / file)) dir.Write(file, testing::SampleBytes(sample));
+      return (dir / file).string();
+    }
+  }
+  return std::string(VANTREL_TEST_DATA_DIR) + "/objectstream/" + name;
 }
 
 testing::ProcessResult Tool(const std::vector<std::string>& args) {
@@ -29,7 +38,8 @@ testing::ProcessResult Tool(const std::vector<std::string>& args) {
 class StreamToolSample : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(StreamToolSample, ShowPrintsTheDecodedValue) {
-  const std::string path = SamplePath(GetParam());
+  testing::TempDir dir;
+  const std::string path = SamplePath(GetParam(), dir);
   const testing::ProcessResult result = Tool({"stream", "show", path});
   ASSERT_EQ(result.exit_code, 0) << result.err;
   const formats::StreamValue value = formats::ReadObjectStream(testing::ReadFileBytes(path));
@@ -38,9 +48,9 @@ TEST_P(StreamToolSample, ShowPrintsTheDecodedValue) {
 }
 
 TEST_P(StreamToolSample, ConvertWritesEitherForm) {
-  const std::string path = SamplePath(GetParam());
-  const formats::StreamValue value = formats::ReadObjectStream(testing::ReadFileBytes(path));
   testing::TempDir dir;
+  const std::string path = SamplePath(GetParam(), dir);
+  const formats::StreamValue value = formats::ReadObjectStream(testing::ReadFileBytes(path));
   for (const char* form : {"text", "binary"}) {
     const std::string out = (dir / (std::string(form) + ".out")).string();
     const testing::ProcessResult result = Tool({"stream", "convert", "--form", form, path, out});
@@ -54,10 +64,10 @@ TEST_P(StreamToolSample, ConvertWritesEitherForm) {
 
 INSTANTIATE_TEST_SUITE_P(Samples, StreamToolSample,
                          ::testing::Values("worked_text.bin", "worked_binary.bin",
-                                           "worked_binary.other-writer.bin", "session_plan.bin",
-                                           "preset_package.bin", "client_index_10k.bin",
-                                           "client_index_10k.other-writer.bin",
-                                           "client_index_100k.bin"),
+                                           "worked_binary.other-writer.bin",
+                                           "client_index_300.other-writer.bin", "session_plan",
+                                           "preset_package", "client_index_10k",
+                                           "client_index_100k"),
                          [](const auto& info) {
                            std::string name = info.param;
                            std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
@@ -65,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Samples, StreamToolSample,
                          });
 
 TEST(StreamTool, ShowOfWorkedExample) {
-  const testing::ProcessResult result = Tool({"stream", "show", SamplePath("worked_text.bin")});
+  testing::TempDir dir;
+  const testing::ProcessResult result = Tool({"stream", "show", SamplePath("worked_text.bin", dir)});
   EXPECT_EQ(result.out,
             "{'TITLE': 'Demo', 'LAYOUT': '5', 'PCLASS': 'SMR', 'STAGE': ['first line\\n', "
             "\"it's done\\n\"]}\n");

@@ -1,8 +1,8 @@
-#include "formats/stream_utf8.h"
+#include "platform/utf8.h"
 
 #include <cstring>
 
-namespace vantrel::formats::detail {
+namespace vantrel::platform {
 
 bool IsValidUtf8(std::string_view bytes) noexcept {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -47,4 +47,4 @@ bool IsValidUtf8(std::string_view bytes) noexcept {
   return true;
 }
 
-}  // namespace vantrel::formats::detail
+}  // namespace vantrel::platform
