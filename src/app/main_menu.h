@@ -42,14 +42,14 @@ std::vector<MenuActionEntry> DefaultMenuActions();
 // of at most two digits from 0 to 3).
 std::optional<int> DispatchAnswer(const std::optional<std::string>& answer);
 
-// The environment of a stand-alone start: the default folders under
-// `program_folder`, an empty "SETTINGS" and "FIXFONT" ("Lucida Console", 10).
-// It does not read the host's settings yet: no merged settings and no path
-// overrides from them.
+// The default folders under `program_folder`, an empty "SETTINGS" and
+// "FIXFONT" ("Lucida Console", 10), without reading the host's settings: an
+// environment for tests and for hosts that have no settings to offer.
 common::Edict StandaloneEdict(const std::string& program_folder);
 
 // Runs the menu: with no `edict`, builds the stand-alone one for
-// common::kDefaultProgramFolder; loads the layout
+// common::kDefaultProgramFolder from the host's settings (ReadSomeEnvSettings,
+// whose messages hang from the hidden root) and adds "FIXFONT"; loads the layout
 // catalogue from PROGRAMPATH\BIN\Protocol\seqdb.dat; hands edict to the client
 // registry; makes the main window; then shows the menu until "Done" or a
 // closed menu. `root` is accepted for a host's sake and not otherwise used.

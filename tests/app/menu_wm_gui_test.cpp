@@ -117,7 +117,9 @@ class ManagedStartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_.Write("runtime/.keep", "");
-    dir_.Write("drive_c/.keep", "");
+    // A host whose preference definitions hold no pages: the start reads
+    // them without a message and goes straight to the menu.
+    dir_.Write("drive_c/Arvel/BIN/SETTINGS/prefdict.pkl", "(dp1\nS'VERSION'\np2\nI1\ns.");
     ASSERT_TRUE(display_.WaitUntilGone(kMenuTitle, kWaitMs));
   }
 

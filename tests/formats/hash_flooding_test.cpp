@@ -80,6 +80,9 @@ size_t StreamDict(const std::vector<std::string>& keys) {
   return detail::DictProbeDistance(dict);
 }
 
+// Rows print as their names in test output.
+void PrintTo(const FloodCase& row, std::ostream* out) { *out << row.name; }
+
 class HashFloodingReaders : public ::testing::TestWithParam<FloodCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Readers, HashFloodingReaders,

@@ -25,6 +25,9 @@ struct Vector {
   std::uint64_t expected;
 };
 
+// Rows print as their names in test output.
+void PrintTo(const Vector& row, std::ostream* out) { *out << "length " << row.length; }
+
 class SipHash24Vectors : public ::testing::TestWithParam<Vector> {};
 
 // From the reference implementation's table (each vector there is the

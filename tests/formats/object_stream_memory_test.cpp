@@ -22,6 +22,14 @@ StreamValue TwiceListed(std::size_t count) {
   return StreamValue::Tuple({first, second});
 }
 
+}  // namespace
+
+// Forms print as their names in test output (found by lookup in the
+// namespace of StreamForm).
+void PrintTo(StreamForm form, std::ostream* out) { *out << (form == StreamForm::kText ? "Text" : "Binary"); }
+
+namespace {
+
 class MemoAcrossPages : public ::testing::TestWithParam<StreamForm> {};
 
 TEST_P(MemoAcrossPages, EveryFetchFindsItsItem) {

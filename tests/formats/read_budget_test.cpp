@@ -121,6 +121,9 @@ struct SettingsRow {
   size_t peak_bound = 0;                   // 0: the read's limit
 };
 
+// Rows print as their names in test output.
+void PrintTo(const SettingsRow& row, std::ostream* out) { *out << row.name; }
+
 class SettingsBudget : public ::testing::TestWithParam<SettingsRow> {};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -187,6 +190,8 @@ struct StreamRow {
   std::function<std::string()> bytes;
   std::optional<StreamErrorKind> error;  // none: the read succeeds
 };
+
+void PrintTo(const StreamRow& row, std::ostream* out) { *out << row.name; }
 
 class StreamBudget : public ::testing::TestWithParam<StreamRow> {};
 

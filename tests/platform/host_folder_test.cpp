@@ -40,6 +40,9 @@ struct FindRow {
   std::optional<std::string> found;
 };
 
+// Rows print as their names in test output.
+void PrintTo(const FindRow& row, std::ostream* out) { *out << row.name; }
+
 class HostFolderFindTest : public HostFolderTest, public ::testing::WithParamInterface<FindRow> {};
 
 TEST_P(HostFolderFindTest, FindsAsWindowsDoes) {

@@ -15,6 +15,9 @@ struct BlockRow {
   std::size_t bytes;
 };
 
+// Rows print as their names in test output.
+void PrintTo(const BlockRow& row, std::ostream* out) { *out << row.name; }
+
 class MappedBlock : public ::testing::TestWithParam<BlockRow> {};
 
 TEST_P(MappedBlock, IsZeroedWritableAndAlignedForItsSize) {

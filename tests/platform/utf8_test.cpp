@@ -137,6 +137,9 @@ struct ValidityRow {
   bool valid;
 };
 
+// Rows print as their names in test output.
+void PrintTo(const ValidityRow& row, std::ostream* out) { *out << row.name; }
+
 class Utf8Validity : public ::testing::TestWithParam<ValidityRow> {};
 
 // Long inputs, where the eight-byte ASCII skip meets the byte-wise check.

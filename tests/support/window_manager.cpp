@@ -51,6 +51,13 @@ std::string ReadDisplayNumber(int fd) {
 
 // The manager has taken the screen once it names its check window on the
 // root window.
+bool DisplayAnswers(const std::string& display_name) {
+  Display* display = XOpenDisplay(display_name.c_str());
+  if (display == nullptr) return false;
+  XCloseDisplay(display);
+  return true;
+}
+
 bool ManagerRunning(const std::string& display_name) {
   Display* display = XOpenDisplay(display_name.c_str());
   if (display == nullptr) return false;
@@ -86,14 +93,24 @@ ManagedDisplay::ManagedDisplay() {
   }
   close(pipe_fds[0]);
 
-  manager_ = std::make_unique<ChildProcess>(std::vector<std::string>{FindProgram("icewm")},
-                                            std::map<std::string, std::string>{{"DISPLAY", name_}});
+  // Xvfb reports its display as soon as it listens, yet a client connecting at
+  // once is now and then refused (the previous test's server on the same
+  // number may still be going away). Wait until the display takes a client,
+  // and start the manager again if it gave up early.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
-  while (!ManagerRunning(name_)) {
-    if (manager_->Ended() || std::chrono::steady_clock::now() >= deadline) {
-      throw std::runtime_error("icewm did not take display " + name_);
-    }
+  while (!DisplayAnswers(name_)) {
+    if (std::chrono::steady_clock::now() >= deadline) throw std::runtime_error("Xvfb did not answer on " + name_);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  while (true) {
+    manager_ = std::make_unique<ChildProcess>(std::vector<std::string>{FindProgram("icewm")},
+                                              std::map<std::string, std::string>{{"DISPLAY", name_}});
+    while (!ManagerRunning(name_) && !manager_->Ended() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (ManagerRunning(name_)) break;
+    if (std::chrono::steady_clock::now() >= deadline) throw std::runtime_error("icewm did not take display " + name_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 
   if (const char* display = getenv("DISPLAY")) {
