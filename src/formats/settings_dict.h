@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "formats/array_allocator.h"
 #include "formats/key_hash.h"
 #include "formats/memory_budget.h"
 
@@ -30,6 +31,8 @@ namespace vantrel::formats {
 template <class Value>
 class OrderedDict {
   struct Slot;
+  using Slots = std::vector<Slot, LargeArrayAllocator<Slot>>;
+  using Table = std::vector<uint32_t, LargeArrayAllocator<uint32_t>>;
 
  public:
   using Entry = std::pair<std::string, Value>;
@@ -61,14 +64,14 @@ class OrderedDict {
 
    private:
     friend class OrderedDict;
-    const_iterator(const std::vector<Slot>* slots, size_t position)
+    const_iterator(const Slots* slots, size_t position)
         : slots_(slots), position_(position) {
       SkipErased();
     }
     void SkipErased() {
       while (position_ < slots_->size() && !(*slots_)[position_].live) ++position_;
     }
-    const std::vector<Slot>* slots_ = nullptr;
+    const Slots* slots_ = nullptr;
     size_t position_ = 0;
   };
 
@@ -292,8 +295,8 @@ class OrderedDict {
   // and `extra` bytes, all at once, before anything changes.
   void Charge(size_t table_capacity, size_t slot_capacity, size_t extra = 0) {
     if (link_.budget == nullptr) return;
-    size_t bytes = extra + HeapCost(table_capacity * sizeof(uint32_t));
-    if (slot_capacity > slots_.capacity()) bytes += HeapCost(slot_capacity * sizeof(Slot));
+    size_t bytes = extra + ArrayCost(table_capacity * sizeof(uint32_t));
+    if (slot_capacity > slots_.capacity()) bytes += ArrayCost(slot_capacity * sizeof(Slot));
     link_.budget->Take(bytes);
     link_.charged += bytes;
   }
@@ -307,7 +310,7 @@ class OrderedDict {
 
   void ReserveSlots(size_t capacity) {
     if (capacity <= slots_.capacity()) return;
-    const size_t old_bytes = HeapCost(slots_.capacity() * sizeof(Slot));
+    const size_t old_bytes = ArrayCost(slots_.capacity() * sizeof(Slot));
     slots_.reserve(capacity);
     Give(old_bytes);
   }
@@ -320,9 +323,9 @@ class OrderedDict {
 
   // Drops erased slots and rehashes into a table of `capacity` places.
   void Rebuild(size_t capacity) {
-    const size_t old_table_bytes = HeapCost(table_.capacity() * sizeof(uint32_t));
+    const size_t old_table_bytes = ArrayCost(table_.capacity() * sizeof(uint32_t));
     if (erased_ != 0) {
-      std::vector<Slot> kept;
+      Slots kept;
       kept.reserve(live_);
       for (Slot& slot : slots_) {
         if (slot.live) kept.push_back(std::move(slot));
@@ -331,7 +334,7 @@ class OrderedDict {
       erased_ = 0;
     }
     if (capacity != table_.size()) {
-      std::vector<uint32_t>(capacity, kEmptyMark).swap(table_);
+      Table(capacity, kEmptyMark).swap(table_);
       Give(old_table_bytes);
     } else {
       table_.assign(capacity, kEmptyMark);
@@ -355,8 +358,8 @@ class OrderedDict {
   };
 
   BudgetLink link_;
-  std::vector<Slot> slots_;     // insertion order; erased slots stay until a rebuild
-  std::vector<uint32_t> table_;  // open addressing, linear probing, size a power of two
+  Slots slots_;                 // insertion order; erased slots stay until a rebuild
+  Table table_;                  // open addressing, linear probing, size a power of two
   size_t live_ = 0;
   size_t erased_ = 0;
 };

@@ -380,15 +380,34 @@ void AddSections(const ParsedText& parsed, const std::string& file, MemoryBudget
   }
 }
 
-ConfigDict LoadText(std::string_view text, const std::string& file, const ConfigDict& start) {
+// At most how many options `text` sets: each sits on a line of its own and
+// holds a "=" or ":". Counting costs a small part of the parse, and a
+// dictionary reserved once is filled without moving its entries again and
+// again, which in a fresh process means page faults on every copy.
+size_t MostOptions(std::string_view text) {
+  size_t lines = 1;
+  size_t separators = 0;
+  for (const char c : text) {
+    lines += c == '\n';
+    separators += c == '=' || c == ':';
+  }
+  return std::min(lines, separators);
+}
+
+// `later_entries` is how many entries the caller adds after the read.
+ConfigDict LoadText(std::string_view text, const std::string& file, const ConfigDict& start,
+                    size_t later_entries) {
   {
     MemoryBudget budget(text.size());
     ConfigDict dict = start;
     dict.ChargeTo(&budget);
-    // One entry per line at most; the cap keeps a text of many short lines
-    // from reserving much more than the dictionary will hold.
-    const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-    dict.Reserve(dict.size() + std::min<size_t>(lines, size_t{1} << 16));
+    try {
+      dict.Reserve(dict.size() + MostOptions(text) + later_entries);
+    } catch (const MemoryBudget::Exceeded&) {
+      // The estimate only counts separators, so a text full of them may ask
+      // for more than fits; the dictionary then grows as entries come and
+      // the budget judges what they really hold.
+    }
     DirectSink direct(dict, budget);
     if (ScanLines(text, file, LeadingPart::kRefused, direct)) {
       dict.ChargeTo(nullptr);
@@ -416,13 +435,13 @@ ConfigDict LoadConfig(std::string_view path, const ConfigDict& start) {
   } catch (const platform::FileError&) {
     throw SettingsError(SettingsErrorKind::kNoConfigFile, file, {});
   }
-  ConfigDict dict = LoadText(text, file, start);
+  ConfigDict dict = LoadText(text, file, start, 1);
   dict.Set("__filename", std::move(file));
   return dict;
 }
 
 ConfigDict LoadConfigString(std::string_view text, const ConfigDict& start) {
-  return LoadText(text, std::string(), start);
+  return LoadText(text, std::string(), start, 0);
 }
 
 ConfigDict LoadSingleConfig(std::string_view path, const ConfigDict& start) {

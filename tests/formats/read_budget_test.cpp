@@ -1,11 +1,14 @@
 // What a read of outside input may hold: 32 times the input plus 64 MiB.
 // Each row reads one input through the real reader and measures the heap's
-// peak during the read through the allocator itself (malloc and free are
-// wrapped below), then checks the outcome and that peak.
+// peak during the read through the allocator itself (malloc, free and the
+// system's anonymous maps are wrapped below), then checks the outcome and that peak.
 
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -74,6 +77,19 @@ void free(void* memory) {
   if (memory == nullptr) return;
   Count(-static_cast<std::int64_t>(malloc_usable_size(memory)));
   __libc_free(memory);
+}
+
+// Large arrays may come straight from the system (platform/memory.h); they
+// count like the heap. The allocator's own maps do not pass through here.
+void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset) {
+  void* memory = reinterpret_cast<void*>(syscall(SYS_mmap, address, length, protection, flags, fd, offset));
+  if (memory != MAP_FAILED && (flags & MAP_ANONYMOUS) != 0) Count(static_cast<std::int64_t>(length));
+  return memory;
+}
+int munmap(void* address, size_t length) {
+  const int result = static_cast<int>(syscall(SYS_munmap, address, length));
+  if (result == 0) Count(-static_cast<std::int64_t>(length));
+  return result;
 }
 }
 #endif

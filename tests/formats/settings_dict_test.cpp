@@ -152,6 +152,41 @@ TEST(ConfigDictTest, CopiesAreNotCharged) {
   EXPECT_EQ(budget.used(), 0u);  // the charged dictionary gave everything back as it went
 }
 
+// Arrays past the size that is mapped from the system rather than taken from
+// the heap: growth, erasing, copying and the charges must all still hold.
+TEST(ConfigDictTest, LargeDictionaryKeepsOrderLookupsAndCharges) {
+  constexpr size_t kCount = 100000;  // slots well beyond kMappedArrayBytes
+  ASSERT_GE(kCount * sizeof(ConfigDict::Entry), kMappedArrayBytes);
+  MemoryBudget budget = MemoryBudget::WithLimit(size_t{1} << 30);
+  {
+    ConfigDict dict;
+    dict.ChargeTo(&budget);
+    dict.Reserve(kCount / 2);  // and then grow past it
+    for (size_t i = 0; i < kCount; ++i) dict.Set("k" + std::to_string(i), std::to_string(i));
+    EXPECT_GE(budget.used(), ArrayCost(kCount * sizeof(ConfigDict::Entry)));
+    for (size_t i = 0; i < kCount; i += 2) ASSERT_TRUE(dict.Erase("k" + std::to_string(i)));
+    const ConfigDict copy = dict;
+    ASSERT_EQ(copy.size(), kCount / 2);
+    size_t expected = 1;
+    for (const auto& [key, value] : copy) {
+      ASSERT_EQ(key, "k" + std::to_string(expected));
+      ASSERT_EQ(value, std::to_string(expected));
+      expected += 2;
+    }
+    EXPECT_EQ(dict, copy);
+    EXPECT_FALSE(dict.Contains("k0"));
+    EXPECT_EQ(dict.At("k99999"), "99999");
+  }
+  EXPECT_EQ(budget.used(), 0u);
+}
+
+TEST(ArrayCostTest, MappedArraysCostWholePagesAndSmallOnesTheHeapsShare) {
+  EXPECT_EQ(ArrayCost(0), 0u);
+  EXPECT_EQ(ArrayCost(100), HeapCost(100));
+  EXPECT_EQ(ArrayCost(kMappedArrayBytes), kMappedArrayBytes);
+  EXPECT_EQ(ArrayCost(kMappedArrayBytes + 1), kMappedArrayBytes + 4096);
+}
+
 TEST(MakesXdictTest, SplitsAtTheLastFullStopAndSkipsKeysWithoutOne) {
   const ConfigDict dict{{"__filename", "C:\\x"}, {"a.b.c", "1"}, {"a.d", "2"},
                         {"layouts.8z", "3"},     {"version", "4"}, {"a.e", "5"}};
