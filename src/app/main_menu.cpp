@@ -57,6 +57,13 @@ namespace {
 const common::FontSpec kFixFont{"Lucida Console", 10};
 }  // namespace
 
+common::Edict HostEdict(tk::Interp& interp) {
+  prefs::GuiPrefsReporter reporter(interp);
+  common::Edict edict = prefs::ReadSomeEnvSettings(std::string(common::kDefaultProgramFolder), reporter);
+  edict.SetFixFont(kFixFont);
+  return edict;
+}
+
 common::Edict StandaloneEdict(const std::string& program_folder) {
   common::Edict edict;
   common::SetDefaultFolders(edict, program_folder);
@@ -119,13 +126,7 @@ std::optional<std::string> ShowMenuOnce(const common::MainWindow& main_window) {
 void main(tk::Interp& interp, std::optional<tk::Window> root, std::optional<common::Edict> edict,
           const std::vector<MenuActionEntry>& actions) {
   (void)root;  // the main window always hangs from the application's root window
-  if (!edict) {
-    // A stand-alone start: the host's settings and folders, whose messages
-    // hang from the hidden root window.
-    prefs::GuiPrefsReporter reporter(interp);
-    edict = prefs::ReadSomeEnvSettings(std::string(common::kDefaultProgramFolder), reporter);
-    edict->SetFixFont(kFixFont);
-  }
+  if (!edict) edict = HostEdict(interp);
   clients::fixup_lookups(platform::WinPath(edict->TextOr("PROGRAMPATH", common::kDefaultProgramFolder))
                              .Join("BIN")
                              .Join("Protocol")

@@ -47,6 +47,11 @@ std::optional<int> DispatchAnswer(const std::optional<std::string>& answer);
 // environment for tests and for hosts that have no settings to offer.
 common::Edict StandaloneEdict(const std::string& program_folder);
 
+// The environment of a start without a host-given edict: the host's
+// settings and folders under common::kDefaultProgramFolder (their messages
+// hang from the hidden root window) and "FIXFONT" ("Lucida Console", 10).
+common::Edict HostEdict(tk::Interp& interp);
+
 // Runs the menu: with no `edict`, builds the stand-alone one for
 // common::kDefaultProgramFolder from the host's settings (ReadSomeEnvSettings,
 // whose messages hang from the hidden root) and adds "FIXFONT"; loads the layout
