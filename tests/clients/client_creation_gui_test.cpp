@@ -141,6 +141,9 @@ const IdRow kIdRows[] = {
     {"MixedCaseKept", "Frank_2-x", false, "Frank_2-x"},
 };
 
+// Rows print as their names in test output.
+void PrintTo(const IdRow& row, std::ostream* out) { *out << row.name; }
+
 class ClientIdTest : public ClientCreationTest, public ::testing::WithParamInterface<IdRow> {};
 
 TEST_P(ClientIdTest, HintAndDecision) {
@@ -194,6 +197,9 @@ const DateRow kDateRows[] = {
     {"EmptyField", "1//2000", "1//2000", false, true, false},
 };
 
+// Rows print as their names in test output.
+void PrintTo(const DateRow& row, std::ostream* out) { *out << row.name; }
+
 class BirthDateTest : public ClientCreationTest, public ::testing::WithParamInterface<DateRow> {};
 
 TEST_P(BirthDateTest, EntryAndDecision) {
@@ -228,6 +234,9 @@ struct SexRow {
   std::optional<std::string> old;
   const char* default_button;
 };
+
+// Rows print as their names in test output.
+void PrintTo(const SexRow& row, std::ostream* out) { *out << row.name; }
 
 class SexDialogTest : public ClientCreationTest, public ::testing::WithParamInterface<SexRow> {};
 
@@ -344,6 +353,9 @@ struct CancelRow {
   int step;  // 0 id, 1 full name, 2 date, 3 sex
   bool close;
 };
+
+// Rows print as their names in test output.
+void PrintTo(const CancelRow& row, std::ostream* out) { *out << row.name; }
 
 class CreationCancelTest : public ClientCreationTest, public ::testing::WithParamInterface<CancelRow> {};
 

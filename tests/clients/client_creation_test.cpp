@@ -24,6 +24,9 @@ struct NameRow {
   bool expected;
 };
 
+// Rows print as their names in test output.
+void PrintTo(const NameRow& row, std::ostream* out) { *out << row.name; }
+
 class DeviceNameTest : public ::testing::TestWithParam<NameRow> {};
 
 TEST_P(DeviceNameTest, Recognised) {

@@ -96,6 +96,9 @@ struct BadIndexRow {
   StreamValue value;
 };
 
+// Rows print as their names in test output.
+void PrintTo(const BadIndexRow& row, std::ostream* out) { *out << row.name; }
+
 class BadIndexTest : public ClientIndexTest, public ::testing::WithParamInterface<BadIndexRow> {};
 
 TEST_P(BadIndexTest, IsRebuiltAndRewritten) {
@@ -176,6 +179,9 @@ struct MaskRow {
   const char* hip_select;  // nullptr: the setting is missing
   std::vector<std::string> lines;
 };
+
+// Rows print as their names in test output.
+void PrintTo(const MaskRow& row, std::ostream* out) { *out << row.name; }
 
 class SelectionMaskTest : public ClientIndexTest, public ::testing::WithParamInterface<MaskRow> {};
 

@@ -159,6 +159,9 @@ struct RepairRow {
   bool file_changes;
 };
 
+// Rows print as their names in test output.
+void PrintTo(const RepairRow& row, std::ostream* out) { *out << row.name; }
+
 class GuidRepairTest : public ClientRegistryTest, public ::testing::WithParamInterface<RepairRow> {};
 
 TEST_P(GuidRepairTest, AnswersItsCodeAndTouchesOnlyFilesThatLackACode) {

@@ -144,6 +144,9 @@ struct PreselectRow {
   const char* expected_prefix;  // nullptr: nothing selected
 };
 
+// Rows print as their names in test output.
+void PrintTo(const PreselectRow& row, std::ostream* out) { *out << row.name; }
+
 class PreselectionTest : public ClientSelectionTest, public ::testing::WithParamInterface<PreselectRow> {};
 
 TEST_P(PreselectionTest, SelectsThePreviousClientsLine) {

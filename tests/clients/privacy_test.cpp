@@ -17,6 +17,9 @@ struct MaskRow {
   const char* shown;
 };
 
+// Rows print as their names in test output.
+void PrintTo(const MaskRow& row, std::ostream* out) { *out << row.name; }
+
 class HipaaStringTest : public ::testing::TestWithParam<MaskRow> {};
 
 TEST_P(HipaaStringTest, ShowsTheNameAsTheModeSays) {
@@ -84,6 +87,9 @@ struct BirthdayRow {
   std::optional<std::string> dob;
   const char* shown;
 };
+
+// Rows print as their names in test output.
+void PrintTo(const BirthdayRow& row, std::ostream* out) { *out << row.name; }
 
 class BirthdayTest : public ::testing::TestWithParam<BirthdayRow> {};
 

@@ -88,6 +88,9 @@ std::vector<ReadRow> ReadRows() {
   };
 }
 
+// Rows print as their names in test output.
+void PrintTo(const ReadRow& row, std::ostream* out) { *out << row.name; }
+
 class ArchiveReadRefusal : public ::testing::TestWithParam<ReadRow> {};
 
 TEST_P(ArchiveReadRefusal, GivesItsKind) {

@@ -24,6 +24,9 @@ struct LiteralRow {
   std::size_t offset = 0;               // where a refusal is found
 };
 
+// Rows print as their names in test output.
+void PrintTo(const LiteralRow& row, std::ostream* out) { *out << row.name; }
+
 class LiteralTest : public ::testing::TestWithParam<LiteralRow> {};
 
 TEST_P(LiteralTest, ReadsOrRefuses) {
@@ -103,6 +106,9 @@ struct FontRow {
   bool accepted;
   bool has_attributes;
 };
+
+// Rows print as their names in test output.
+void PrintTo(const FontRow& row, std::ostream* out) { *out << row.name; }
 
 class FontValueTest : public ::testing::TestWithParam<FontRow> {};
 

@@ -57,6 +57,9 @@ struct ColorRow {
   std::optional<std::string> expected_swatch;  // none: the plain background
 };
 
+// Rows print as their names in test output.
+void PrintTo(const ColorRow& row, std::ostream* out) { *out << row.name; }
+
 class ColorButtonTest : public OptionWidgetTest, public ::testing::WithParamInterface<ColorRow> {};
 
 TEST_P(ColorButtonTest, ChooserAnswerReachesValueSwatchAndVariable) {
@@ -206,6 +209,9 @@ struct MenuRow {
   bool shown;
   std::string current;  // the item shown afterwards
 };
+
+// Rows print as their names in test output.
+void PrintTo(const MenuRow& row, std::ostream* out) { *out << row.name; }
 
 class OptionMenuShowTest : public OptionWidgetTest, public ::testing::WithParamInterface<MenuRow> {};
 

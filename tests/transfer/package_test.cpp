@@ -235,6 +235,9 @@ void ExpectRefused(const RefusalRow& row, Decode decode) {
   }
 }
 
+// Rows print as their names in test output.
+void PrintTo(const RefusalRow& row, std::ostream* out) { *out << row.name; }
+
 class PresetPackageRefusal : public ::testing::TestWithParam<RefusalRow> {};
 TEST_P(PresetPackageRefusal, GivesItsMessage) { ExpectRefused(GetParam(), DecodePresetPackage); }
 INSTANTIATE_TEST_SUITE_P(Rows, PresetPackageRefusal, ::testing::ValuesIn(PresetRefusals()),
