@@ -352,5 +352,23 @@ TEST_F(SessionPlansGuiTest, ExportEndsSilentlyWithoutAStagesFileForTheLayout) {
   EXPECT_EQ(a_.Files(), before);
 }
 
+TEST_F(SessionPlansGuiTest, AStagesFileThatDoesNotReadEndsTheExportWithAnErrorNamingIt) {
+  tk::ScopedNativeDialogs scoped(native_);
+  fs::create_directories(a_.File("CLIENTS/okafor_s/AT/stages.5"));  // a folder where the file should be
+  const auto before = a_.Files();
+  ScriptedResponder responder;
+  responder.Then(PickClient("AT", "okafor_s"));
+  responder.Then(PickLayout("5"));
+  native_.message_answers = {"ok"};
+  CreateInstallableSessionPlan(Main(), a_.edict);
+  EXPECT_TRUE(native_.save_requests.empty());
+  ASSERT_EQ(native_.message_requests.size(), 1u);
+  EXPECT_EQ(native_.message_requests[0].icon, tk::MessageBoxIcon::kError);
+  EXPECT_EQ(native_.message_requests[0].title, "Creating Installable Session Plan");
+  EXPECT_NE(native_.message_requests[0].message.find("okafor_s\\AT\\stages.5"), std::string::npos)
+      << native_.message_requests[0].message;
+  EXPECT_EQ(a_.Files(), before);
+}
+
 }  // namespace
 }  // namespace vantrel::transfer
