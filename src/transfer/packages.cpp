@@ -5,6 +5,7 @@
 #include "formats/object_stream.h"
 #include "formats/stream_value.h"
 #include "platform/files.h"
+#include "platform/utf8.h"
 #include "formats/zip_archive.h"
 
 namespace vantrel::transfer {
@@ -27,33 +28,13 @@ std::optional<std::string> Utf8ToHostBytes(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t at = 0; at < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[at]);
     char32_t code;
-    int length;
-    if (lead < 0x80) {
-      code = lead;
-      length = 1;
-    } else if (lead < 0xE0) {
-      code = lead & 0x1F;
-      length = 2;
-    } else if (lead < 0xF0) {
-      code = lead & 0x0F;
-      length = 3;
-    } else {
-      code = lead & 0x07;
-      length = 4;
-    }
-    if (at + length > utf8.size()) return std::nullopt;
-    for (int i = 1; i < length; ++i) code = (code << 6) | (static_cast<unsigned char>(utf8[at + i]) & 0x3F);
+    const std::size_t length = platform::DecodeUtf8(utf8, at, code);
+    if (length == 0) return std::nullopt;
     at += length;
-    if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
-      out.push_back(static_cast<char>(code));
-      continue;
-    }
-    std::size_t index = 0;
-    while (index < kHigh1252.size() && kHigh1252[index] != code) ++index;
-    if (index == kHigh1252.size()) return std::nullopt;
-    out.push_back(static_cast<char>(0x80 + index));
+    const std::optional<char> byte = HostCodePageByte(code);
+    if (!byte) return std::nullopt;
+    out.push_back(*byte);
   }
   return out;
 }
@@ -144,6 +125,24 @@ std::string Package(std::string_view member, const StreamValue& payload, std::ti
 }
 
 }  // namespace
+
+std::optional<char> HostCodePageByte(char32_t code) {
+  if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<char>(code);
+  for (std::size_t index = 0; index < kHigh1252.size(); ++index) {
+    if (kHigh1252[index] == code) return static_cast<char>(0x80 + index);
+  }
+  return std::nullopt;
+}
+
+std::string HostBytesAsUtf8(std::string_view host_bytes) {
+  std::string out;
+  out.reserve(host_bytes.size());
+  for (const char c : host_bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    platform::AppendUtf8(out, byte >= 0x80 && byte < 0xA0 ? kHigh1252[byte - 0x80] : byte);
+  }
+  return out;
+}
 
 std::string_view PackageErrorText(PackageErrorKind kind) {
   return kind == PackageErrorKind::kInvalidFormat ? "Invalid file format" : "Incorrect file format";

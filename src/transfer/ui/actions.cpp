@@ -2,13 +2,16 @@
 
 #include <string>
 
+#include "clients/ui/client_selection.h"
 #include "clients/ui/layout_dialogs.h"
 #include "platform/files.h"
 #include "tk/native_dialogs.h"
 #include "tk/text.h"
 #include "transfer/packages.h"
 #include "transfer/presets.h"
+#include "transfer/session_plans.h"
 #include "transfer/ui/preset_dialogs.h"
+#include "transfer/ui/session_plan_dialogs.h"
 
 namespace vantrel::transfer {
 
@@ -43,25 +46,87 @@ std::string ExportFolder(const common::Edict& edict) {
   }
 }
 
-std::string Shown(const PackageTitle& title) { return title.unicode ? title.data : tk::HostToUtf8(title.data); }
-
-// The actions arrive one by one; until then the menu says so plainly
-// instead of pretending to work.
-void NotAvailable(const common::MainWindow& main_window, const std::string& title) {
-  tk::ShowMessageBox(main_window.window, {.type = tk::MessageBoxType::kOk,
-                                          .icon = tk::MessageBoxIcon::kInfo,
-                                          .title = title,
-                                          .message = "This action is not available in this build."});
-}
-
 }  // namespace
 
-void CreateInstallableSessionPlan(const common::MainWindow& main_window, const common::Edict&) {
-  NotAvailable(main_window, "Creating Installable Session Plan");
+void CreateInstallableSessionPlan(const common::MainWindow& main_window, const common::Edict& edict) {
+  const tk::Window parent = main_window.window;
+  MessageBoxReporter reporter(parent);
+  const std::optional<formats::ConfigDict> client =
+      clients::SelectClient(main_window, clients::ProtocolMode::kProtocol, edict, 1);
+  if (!client) return;
+  const std::string* id = client->Find("client.clientid");
+  const std::string* pclass = client->Find("pcode");
+  if (id == nullptr || pclass == nullptr) return;
+  const std::optional<std::string> layout = clients::GetLayoutSelection(parent, *pclass, edict, "Cancel");
+  if (!layout) return;
+
+  SessionPlanPackage package;
+  try {
+    std::optional<std::vector<std::string>> lines =
+        ReadStagesFile(ClientPlanPath(edict.TextOr("DATAPATH", ""), *id, *pclass, *layout));
+    if (!lines) return;
+    package.stage = std::move(*lines);
+  } catch (const StagesFileError& error) {
+    reporter.Error(kExportSessionPlanTitle, std::string(error.what()) + "\n\nNo package was written.");
+    return;
+  }
+  package.layout = *layout;
+  package.pclass = *pclass;
+
+  const std::optional<std::string> typed =
+      GetTitle(parent, "Title of session plan", tk::HostToUtf8(*pclass) + " layout " + tk::HostToUtf8(*layout));
+  if (!typed) return;
+  const std::optional<std::string> title = TrimmedTitle(*typed);
+  if (!title) return;
+  package.title = TitleFromTyped(*title);
+
+  const std::optional<std::string> destination =
+      tk::AskSaveFile(parent, {.title = "Select a filename to write SPX to",
+                               .file_types = {{"Installable Session Plan files", {".SPX"}}, {"All files", {"*"}}},
+                               .initial_dir = ExportFolder(edict),
+                               .default_extension = ".SPX"});
+  if (!destination) return;
+  FinishSessionPlanExport(package, *destination, reporter);
 }
 
-void InstallSessionPlan(const common::MainWindow& main_window, const common::Edict&) {
-  NotAvailable(main_window, "Installing Session Plan");
+void InstallSessionPlan(const common::MainWindow& main_window, const common::Edict& edict) {
+  const tk::Window parent = main_window.window;
+  MessageBoxReporter reporter(parent);
+  const std::optional<std::string> source =
+      tk::AskOpenFile(parent, {.title = "Select a filename to read SPX from",
+                               .file_types = {{"Installable Stage Files", {".SPX"}}, {"All files", {"*"}}},
+                               .initial_dir = ExportFolder(edict),
+                               .default_extension = ".SPX"});
+  if (!source) return;
+  SessionPlanPackage package;
+  try {
+    package = ReadSessionPlanPackage(*source);
+  } catch (const PackageError& error) {
+    reporter.Error(kInstallSessionPlanTitle, error.what());
+    return;
+  }
+  if (!ConfirmSessionPlan(parent, ConfirmationText(package))) return;
+  const std::optional<PlanDestinationKind> kind = AskPlanDestinationKind(parent);
+  if (!kind) return;
+
+  const std::string program = edict.TextOr("PROGRAMPATH", "");
+  PlanDestination destination;
+  if (*kind == PlanDestinationKind::kPool) {
+    const std::optional<std::string> pclass =
+        clients::SelectProtocol(parent, "Select Protocol Class of Session Plan to import", "Cancel");
+    if (!pclass) return;
+    const std::optional<std::string> name = AskPoolPlanName(parent, ShownTitle(package.title));
+    destination = PoolDestination(program, *pclass, package.layout, name);
+  } else {
+    const std::optional<formats::ConfigDict> client =
+        clients::SelectClient(main_window, clients::ProtocolMode::kProtocol, edict, 1);
+    if (!client) return;
+    const std::string* id = client->Find("client.clientid");
+    const std::string* pclass = client->Find("pcode");
+    if (id == nullptr || pclass == nullptr) return;
+    destination = ClientDestination(edict.TextOr("DATAPATH", ""), *id, *pclass, package.layout);
+  }
+  FinishSessionPlanInstall(program, package, destination, reporter);
 }
 
 void CreateInstallablePresets(const common::MainWindow& main_window, const common::Edict& edict) {
@@ -114,7 +179,7 @@ void InstallPresets(const common::MainWindow& main_window, const common::Edict& 
     reporter.Error(kInstallPresetsTitle, error.what());
     return;
   }
-  const std::string prompt = "This " + tk::HostToUtf8(package.pclass) + " presets file : " + Shown(package.title) +
+  const std::string prompt = "This " + tk::HostToUtf8(package.pclass) + " presets file : " + ShownTitle(package.title) +
                              "\n\nSelect Protocol Class of Presets to install";
   const std::optional<std::string> chosen = clients::SelectProtocol(parent, prompt, "Cancel");
   if (!chosen) return;

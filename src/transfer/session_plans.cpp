@@ -1,0 +1,152 @@
+#include "transfer/session_plans.h"
+
+#include "platform/files.h"
+#include "platform/utf8.h"
+#include "transfer/presets.h"
+
+namespace vantrel::transfer {
+
+namespace {
+
+std::string PlanFolder(std::string_view program_path, std::string_view pclass) {
+  std::string folder(program_path);
+  folder += "\\Preferences\\";
+  folder += pclass;
+  return folder;
+}
+
+// Characters that would let a pool name leave the class's folder or that
+// Windows refuses in a file name.
+bool ForbiddenInName(char32_t code) {
+  if (code < 0x20 || code == 0x7F) return true;
+  return code < 0x80 && std::string_view(" \\/:*?\"<>|").find(static_cast<char>(code)) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string ClientPlanPath(std::string_view data_path, std::string_view client_id, std::string_view pclass,
+                           std::string_view code) {
+  std::string path(data_path);
+  path += "\\";
+  path += client_id;
+  path += "\\";
+  path += pclass;
+  path += "\\stages.";
+  path += code;
+  return path;
+}
+
+std::string DefaultPlanPath(std::string_view program_path, std::string_view pclass, std::string_view code) {
+  return PlanFolder(program_path, pclass) + "\\stages." + std::string(code);
+}
+
+std::string _fixup(std::string_view name) {
+  std::string fixed;
+  fixed.reserve(name.size());
+  for (std::size_t at = 0; at < name.size();) {
+    char32_t code = 0;
+    const std::size_t length = platform::DecodeUtf8(name, at, code);
+    if (length == 0) {
+      // One "$" per stray byte, so that no byte can start a character of
+      // its own in the name.
+      fixed.push_back('$');
+      ++at;
+      continue;
+    }
+    at += length;
+    const std::optional<char> byte = HostCodePageByte(code);
+    fixed.push_back(!byte || ForbiddenInName(code) ? '$' : *byte);
+  }
+  return fixed;
+}
+
+std::string PoolPlanPath(std::string_view program_path, std::string_view pclass, std::string_view code,
+                         std::string_view name) {
+  return PlanFolder(program_path, pclass) + "\\stages$" + _fixup(name) + "." + std::string(code);
+}
+
+StagesFileError::StagesFileError(std::string path, const std::string& reason)
+    : std::runtime_error("Cannot read the stages file " + path + ":\n" + reason), path_(std::move(path)) {}
+
+std::vector<std::string> SplitStagesLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    const std::size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    lines.emplace_back(text.substr(at, next - at));
+    at = next;
+  }
+  return lines;
+}
+
+std::optional<std::vector<std::string>> ReadStagesFile(std::string_view path) {
+  if (!platform::Exists(path)) return std::nullopt;
+  try {
+    return SplitStagesLines(platform::ReadText(path));
+  } catch (const platform::FileError& error) {
+    throw StagesFileError(std::string(path), error.what());
+  }
+}
+
+bool FinishSessionPlanExport(const SessionPlanPackage& package, std::string_view destination, Reporter& reporter) {
+  try {
+    WriteSessionPlanPackage(destination, package);
+  } catch (const std::exception& error) {
+    reporter.Error(kExportSessionPlanTitle,
+                   "Could not write the package " + std::string(destination) + ":\n" + error.what());
+    return false;
+  }
+  reporter.Info(kExportSessionPlanTitle, "Success!\n(" + std::string(destination) + ")");
+  return true;
+}
+
+std::string ShownTitle(const PackageTitle& title) { return title.unicode ? title.data : HostBytesAsUtf8(title.data); }
+
+std::string ConfirmationText(const SessionPlanPackage& package) {
+  return "This " + HostBytesAsUtf8(package.pclass) + " protocol class contains :" + ShownTitle(package.title) +
+         "\n\nIs this the one you want?";
+}
+
+PlanDestination PoolDestination(std::string_view program_path, std::string_view pclass, std::string_view code,
+                                const std::optional<std::string>& name) {
+  return {std::string(pclass),
+          name ? PoolPlanPath(program_path, pclass, code, *name) : DefaultPlanPath(program_path, pclass, code),
+          std::nullopt};
+}
+
+PlanDestination ClientDestination(std::string_view data_path, std::string_view client_id, std::string_view pclass,
+                                  std::string_view code) {
+  return {std::string(pclass), ClientPlanPath(data_path, client_id, pclass, code), std::string(client_id)};
+}
+
+std::string InstallSuccessText(const SessionPlanPackage& package, const PlanDestination& destination) {
+  const std::string recipient = destination.client_id ? " for " + HostBytesAsUtf8(*destination.client_id) : "";
+  return "Success (" + HostBytesAsUtf8(package.pclass) + " layout " + HostBytesAsUtf8(package.layout) + " " +
+         recipient + ")";
+}
+
+PlanInstallOutcome FinishSessionPlanInstall(std::string_view program_path, const SessionPlanPackage& package,
+                                            const PlanDestination& destination, Reporter& reporter) {
+  if (!platform::Exists(PresetFilePath(program_path, destination.pclass, package.layout))) {
+    reporter.Error(kInstallSessionPlanTitle, "Not supported in this configuration of Arvel");
+    return PlanInstallOutcome::kNotSupported;
+  }
+  if (!ClassesCompatible(package.pclass, destination.pclass)) {
+    reporter.Error(kInstallSessionPlanTitle, "Improper format for session plan");
+    return PlanInstallOutcome::kIncompatible;
+  }
+  std::string text;
+  for (const std::string& line : package.stage) text += line;
+  try {
+    platform::WriteTextSafely(destination.path, text);
+  } catch (const platform::FileError& error) {
+    reporter.Error(kInstallSessionPlanTitle, "Could not write the session plan " + destination.path + ":\n" +
+                                                 error.what() + "\n\nNothing was installed.");
+    return PlanInstallOutcome::kWriteFailed;
+  }
+  reporter.Info(kInstallSessionPlanTitle, InstallSuccessText(package, destination));
+  return PlanInstallOutcome::kInstalled;
+}
+
+}  // namespace vantrel::transfer

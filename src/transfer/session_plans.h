@@ -1,0 +1,118 @@
+#pragma once
+// The decisions of session plan export and install, without any dialog: the
+// GUI asks its questions and hands the answers in here; tests and the tool
+// give them as values.
+//
+// A session plan is a stages file of plain text lines:
+//   - a client's:         DATAPATH\<client id>\<class>\stages.<layout>
+//   - a class's default:  PROGRAMPATH\Preferences\<class>\stages.<layout>
+//   - a pool plan:        PROGRAMPATH\Preferences\<class>\stages$<name>.<layout>
+// Strings from packages and client records are host bytes (Windows-1252);
+// texts handed to a Reporter are UTF-8.
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "transfer/packages.h"
+#include "transfer/reporter.h"
+
+namespace vantrel::transfer {
+
+// The titles of the two actions' message boxes.
+inline constexpr std::string_view kExportSessionPlanTitle = "Creating Installable Session Plan";
+inline constexpr std::string_view kInstallSessionPlanTitle = "Installing Session Plan";
+
+// DATAPATH + "\" + client id + "\" + class + "\stages." + code.
+std::string ClientPlanPath(std::string_view data_path, std::string_view client_id, std::string_view pclass,
+                           std::string_view code);
+// PROGRAMPATH + "\Preferences\" + class + "\stages." + code.
+std::string DefaultPlanPath(std::string_view program_path, std::string_view pclass, std::string_view code);
+
+// The pool plan name for the text of the name prompt (UTF-8), as host bytes
+// that stay one file name in the class's folder: every blank, "\", "/", ":",
+// every character Windows forbids in file names (* ? " < > |, control
+// characters, NUL included) and every character Windows-1252 cannot store
+// (or byte that is not UTF-8) becomes "$". Nothing else changes; "" stays "".
+std::string _fixup(std::string_view name);
+
+// The default plan's file name with "$" + _fixup(name) before its full stop:
+// PROGRAMPATH\Preferences\<class>\stages$<name>.<code>.
+std::string PoolPlanPath(std::string_view program_path, std::string_view pclass, std::string_view code,
+                         std::string_view name);
+
+// A stages file that exists but cannot be read. what() is the message for
+// the user: the file and the reason.
+class StagesFileError : public std::runtime_error {
+ public:
+  StagesFileError(std::string path, const std::string& reason);
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Text (LF line ends) cut into lines, each keeping its LF; a last line
+// without one stays without. "" gives no line.
+std::vector<std::string> SplitStagesLines(std::string_view text);
+
+// The lines of the stages file at `path` read in the host's text mode, or no
+// value when no file is there (the export then ends silently). Throws
+// StagesFileError for one that exists and does not read.
+std::optional<std::vector<std::string>> ReadStagesFile(std::string_view path);
+
+// ---- Export ----
+
+// Writes `package` to `destination` (created or replaced safely) and reports
+// "Success!\n(" + destination + ")", or an error naming the file and the
+// reason. Returns whether the package was written.
+bool FinishSessionPlanExport(const SessionPlanPackage& package, std::string_view destination, Reporter& reporter);
+
+// ---- Install ----
+
+// The title of a package as the user sees it (UTF-8).
+std::string ShownTitle(const PackageTitle& title);
+
+// "This <PCLASS> protocol class contains :<TITLE>\n\nIs this the one you want?"
+std::string ConfirmationText(const SessionPlanPackage& package);
+
+// Where a plan goes: the chosen class, the file, and the client (client
+// branch) or none (pool branch).
+struct PlanDestination {
+  std::string pclass;
+  std::string path;
+  std::optional<std::string> client_id;
+  friend bool operator==(const PlanDestination&, const PlanDestination&) = default;
+};
+
+// The pool branch: the default plan of the class when `name` is no value
+// (the name prompt answered "Default"), else the pool plan of that name.
+PlanDestination PoolDestination(std::string_view program_path, std::string_view pclass, std::string_view code,
+                                const std::optional<std::string>& name);
+// The client branch: the client's plan for the class of the chosen line.
+PlanDestination ClientDestination(std::string_view data_path, std::string_view client_id, std::string_view pclass,
+                                  std::string_view code);
+
+// "Success (<PCLASS> layout <LAYOUT> <recipient>)", the recipient " for " +
+// client id in the client branch and empty in the pool branch.
+std::string InstallSuccessText(const SessionPlanPackage& package, const PlanDestination& destination);
+
+enum class PlanInstallOutcome {
+  kNotSupported,  // no preset file for the layout in the chosen class
+  kIncompatible,  // the package's class may not go into the chosen one
+  kWriteFailed,   // the destination could not be written; the report names it
+  kInstalled,     // written and reported
+};
+
+// The install after every question, in this order: the preset file of the
+// layout must exist in the chosen class ("Not supported in this
+// configuration of Arvel"); the classes must be compatible (ClassesCompatible,
+// "Improper format for session plan"); then the STAGE lines are written as
+// text (CR LF on disk) over the destination through the safe write, and the
+// success is reported. Every report is titled "Installing Session Plan".
+PlanInstallOutcome FinishSessionPlanInstall(std::string_view program_path, const SessionPlanPackage& package,
+                                            const PlanDestination& destination, Reporter& reporter);
+
+}  // namespace vantrel::transfer

@@ -1,0 +1,37 @@
+#include "transfer/ui/session_plan_dialogs.h"
+
+#include "tk/message_dialog.h"
+#include "tk/prompt_dialog.h"
+
+namespace vantrel::transfer {
+
+bool ConfirmSessionPlan(tk::Window parent, const std::string& text) {
+  tk::MessageDialog dialog(parent, {.title = "", .text = text, .buttons = {"Yes", "No"}});
+  return dialog.Activate() == "Yes";
+}
+
+std::optional<PlanDestinationKind> AskPlanDestinationKind(tk::Window parent) {
+  tk::MessageDialog dialog(
+      parent, {.title = "Select where",
+               .text = "Save plan in selectble pool for later or install as default plan in a specific client",
+               .buttons = {"Custom plan pool", "Specific client"}});
+  const std::optional<std::string> answer = dialog.Activate();
+  if (answer == "Custom plan pool") return PlanDestinationKind::kPool;
+  if (answer == "Specific client") return PlanDestinationKind::kClient;
+  return std::nullopt;
+}
+
+std::optional<std::string> AskPoolPlanName(tk::Window parent, const std::string& title) {
+  // A title from a package may hold characters the code page cannot store;
+  // the entry still shows it, and the pool name turns them into "$".
+  tk::PromptDialog prompt(parent, {.title = "",
+                                   .label = "",
+                                   .initial_text = title,
+                                   .entry_width = 60,
+                                   .buttons = {"Use this title", "Default"}});
+  const tk::PromptAnswer answer = prompt.Ask();
+  if (answer.button == "Default") return std::nullopt;
+  return answer.text;
+}
+
+}  // namespace vantrel::transfer

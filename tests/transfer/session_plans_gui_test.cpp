@@ -1,0 +1,374 @@
+// Session plan export and install end to end on demo installations, through
+// the main menu and the real dialogs.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/main_menu.h"
+#include "clients/layouts.h"
+#include "clients/registry.h"
+#include "demo/demo_installation.h"
+#include "platform/files.h"
+#include "support/gui_harness.h"
+#include "support/temp_dir.h"
+#include "transfer/packages.h"
+#include "transfer/ui/actions.h"
+
+namespace vantrel::transfer {
+namespace {
+
+using testing::DialogDriver;
+using testing::FakeNativeDialogs;
+using testing::ScriptedResponder;
+namespace fs = std::filesystem;
+
+constexpr const char* kExportEntry = "Create Installable Session Plan from Existing Client\n";
+constexpr const char* kInstallEntry = "Install Session Plan ";
+constexpr const char* kWhereText =
+    "Save plan in selectble pool for later or install as default plan in a specific client";
+
+struct Installation {
+  Installation() {
+    demo::BuildDemoInstallation(dir.path().string());
+    program = (dir / "drive_c/Arvel").string();
+    edict = app::StandaloneEdict(program);
+  }
+  std::string File(const std::string& relative) const { return program + "/" + relative; }
+  std::string Bytes(const std::string& relative) const { return testing::ReadFileBytes(File(relative)); }
+  // Every file of the installation with its bytes, but those the client
+  // registry keeps on its own: the index a selection builds and identity
+  // files it gives a GUID code.
+  std::map<std::string, std::string> Files() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(program)) {
+      const std::string name = entry.path().filename().string();
+      if (entry.is_regular_file() && name != "Clients.index" && name != "CLIENT") {
+        files[entry.path().string()] = testing::ReadFileBytes(entry.path());
+      }
+    }
+    return files;
+  }
+
+  testing::TempDir dir;
+  std::string program;
+  common::Edict edict;
+};
+
+class SessionPlansGuiTest : public testing::GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    clients::fixup_lookups(a_.program + "\\BIN\\Protocol\\seqdb.dat");
+  }
+  void TearDown() override {
+    clients::ResetLayoutCatalogue();
+    clients::ResetRegistryEnvironment();
+    GuiTest::TearDown();
+  }
+  common::MainWindow Main() { return {MainWindow(), 800, 600}; }
+
+  // Chooses the client line of class `pclass` and client `id`.
+  static std::function<void(DialogDriver&)> PickClient(std::string pclass, std::string id) {
+    return [=](DialogDriver& dialog) {
+      EXPECT_EQ(dialog.Title(), "Select client");
+      const std::string prefix = pclass + std::string(5 - pclass.size(), ' ') + id + " ";
+      const std::vector<std::string> lines = dialog.Lines();
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].starts_with(prefix)) {
+          dialog.ClickLine(static_cast<int>(i));
+          dialog.Press("OK");
+          return;
+        }
+      }
+      ADD_FAILURE() << "no line for " << prefix;
+      dialog.Press("Cancel");
+    };
+  }
+  // Presses the layout button of `code`: its label is "(" + code padded + ") " + name.
+  static std::function<void(DialogDriver&)> PickLayout(std::string code) {
+    return [=](DialogDriver& dialog) {
+      for (const std::string& label : dialog.ButtonLabels()) {
+        const std::size_t close = label.find(')');
+        if (label.starts_with("(") && close != std::string::npos) {
+          std::string inside = label.substr(1, close - 1);
+          inside.erase(0, inside.find_first_not_of(' '));
+          if (inside == code) {
+            dialog.Press(label);
+            return;
+          }
+        }
+      }
+      ADD_FAILURE() << "no layout button for " << code;
+      dialog.Press("Cancel");
+    };
+  }
+  static std::function<void(DialogDriver&)> Confirm(std::string pclass, std::string title) {
+    return [=](DialogDriver& dialog) {
+      EXPECT_EQ(dialog.Title(), "");
+      EXPECT_EQ(dialog.Text(), "This " + pclass + " protocol class contains :" + title + "\n\nIs this the one you want?");
+      EXPECT_EQ(dialog.ButtonLabels(), (std::vector<std::string>{"Yes", "No"}));
+      EXPECT_EQ(dialog.DefaultButton(), "");
+      dialog.Press("Yes");
+    };
+  }
+  static std::function<void(DialogDriver&)> Where(std::string answer) {
+    return [=](DialogDriver& dialog) {
+      EXPECT_EQ(dialog.Title(), "Select where");
+      EXPECT_EQ(dialog.Text(), kWhereText);
+      EXPECT_EQ(dialog.ButtonLabels(), (std::vector<std::string>{"Custom plan pool", "Specific client"}));
+      EXPECT_EQ(dialog.DefaultButton(), "");
+      dialog.Press(answer);
+    };
+  }
+  static std::function<void(DialogDriver&)> PickClass(std::string name) {
+    return [=](DialogDriver& dialog) {
+      EXPECT_EQ(dialog.Title(), "Choosing protocol class");
+      EXPECT_EQ(dialog.Text(), "Select Protocol Class of Session Plan to import");
+      dialog.Press(name);
+    };
+  }
+  // Checks the name prompt and hands it to `act`.
+  std::function<void(DialogDriver&)> NamePrompt(std::string shown, std::function<void(DialogDriver&)> act) {
+    return [=, this](DialogDriver& dialog) {
+      EXPECT_EQ(dialog.Title(), "");
+      EXPECT_EQ(dialog.Text(), "");
+      EXPECT_EQ(dialog.EntryText(), shown);
+      EXPECT_EQ(interp().Call({"focus"}).String(), dialog.parts().entry);
+      EXPECT_EQ(dialog.ButtonLabels(), (std::vector<std::string>{"Use this title", "Default"}));
+      EXPECT_EQ(dialog.DefaultButton(), "");
+      act(dialog);
+    };
+  }
+  void Install(const Installation& target, const std::string& package) {
+    native_.open_answers = {package};
+    native_.message_answers = {"ok"};
+    native_.message_requests.clear();
+    InstallSessionPlan(Main(), target.edict);
+  }
+  void ExpectOneBox(tk::MessageBoxIcon icon, const std::string& title, const std::string& text) {
+    ASSERT_EQ(native_.message_requests.size(), 1u);
+    EXPECT_EQ(native_.message_requests[0].icon, icon);
+    EXPECT_EQ(native_.message_requests[0].title, title);
+    EXPECT_EQ(native_.message_requests[0].message, text);
+  }
+
+  Installation a_;
+  Installation b_;
+  FakeNativeDialogs native_;
+};
+
+TEST_F(SessionPlansGuiTest, ExportThroughTheMenuThenInstallIntoThePoolOfAnotherInstallation) {
+  tk::ScopedNativeDialogs scoped(native_);
+  const std::string package_path = a_.program + "/Export/plan1.SPX";
+  const std::string source = a_.Bytes("CLIENTS/Bob/SMR/Stages.8");
+  ASSERT_NE(source.find("\r\n"), std::string::npos);
+
+  ScriptedResponder responder;
+  responder.Then([](DialogDriver& menu) { menu.Press(kExportEntry); });
+  responder.Then(PickClient("SMR", "bob"));
+  responder.Then(PickLayout("8"));
+  responder.Then([](DialogDriver& dialog) {
+    EXPECT_EQ(dialog.Title(), "Title");
+    EXPECT_EQ(dialog.Text(), "Title of session plan (for SMR layout 8)");
+    dialog.Type("  Beta plan 2  ");
+    dialog.PressReturn();
+  });
+  responder.Then([](DialogDriver& menu) { menu.Press("Done"); });
+  native_.save_answers = {package_path};
+  native_.message_answers = {"ok"};
+  app::main(interp(), std::nullopt, a_.edict);
+
+  ASSERT_EQ(native_.save_requests.size(), 1u);
+  const tk::FileDialogRequest& save = native_.save_requests[0];
+  EXPECT_EQ(save.title, "Select a filename to write SPX to");
+  ASSERT_EQ(save.file_types.size(), 2u);
+  EXPECT_EQ(save.file_types[0].description, "Installable Session Plan files");
+  EXPECT_EQ(save.file_types[0].patterns, std::vector<std::string>{".SPX"});
+  EXPECT_EQ(save.file_types[1].description, "All files");
+  EXPECT_EQ(save.file_types[1].patterns, std::vector<std::string>{"*"});
+  EXPECT_EQ(save.default_extension, ".SPX");
+  EXPECT_EQ(fs::path(save.initial_dir), fs::path(a_.program + "/Export"));
+  ExpectOneBox(tk::MessageBoxIcon::kInfo, "Creating Installable Session Plan", "Success!\n(" + package_path + ")");
+
+  const SessionPlanPackage package = ReadSessionPlanPackage(package_path);
+  EXPECT_EQ(package.title, (PackageTitle{"Beta plan 2", false}));
+  EXPECT_EQ(package.pclass, "SMR");
+  EXPECT_EQ(package.layout, "8");
+  std::string joined;
+  for (const std::string& line : package.stage) {
+    EXPECT_EQ(line.find('\r'), std::string::npos);
+    joined += line;
+  }
+  EXPECT_EQ(platform::ToHostText(joined), source);
+
+  // Installation B, through its menu: into the SMR pool under the title.
+  const auto b_before = b_.Files();
+  responder.Then([](DialogDriver& menu) { menu.Press(kInstallEntry); });
+  responder.Then(Confirm("SMR", "Beta plan 2"));
+  responder.Then(Where("Custom plan pool"));
+  responder.Then(PickClass("BetaSMR"));
+  responder.Then(NamePrompt("Beta plan 2", [](DialogDriver& dialog) { dialog.Press("Use this title"); }));
+  responder.Then([](DialogDriver& menu) { menu.Press("Done"); });
+  native_.open_answers = {package_path};
+  native_.message_answers = {"ok"};
+  native_.message_requests.clear();
+  app::main(interp(), std::nullopt, b_.edict);
+
+  ASSERT_EQ(native_.open_requests.size(), 1u);
+  const tk::FileDialogRequest& open = native_.open_requests[0];
+  EXPECT_EQ(open.title, "Select a filename to read SPX from");
+  ASSERT_EQ(open.file_types.size(), 2u);
+  EXPECT_EQ(open.file_types[0].description, "Installable Stage Files");
+  EXPECT_EQ(open.file_types[0].patterns, std::vector<std::string>{".SPX"});
+  EXPECT_EQ(open.file_types[1].patterns, std::vector<std::string>{"*"});
+  EXPECT_EQ(open.default_extension, ".SPX");
+  EXPECT_EQ(fs::path(open.initial_dir), fs::path(b_.program + "/Export"));
+  ExpectOneBox(tk::MessageBoxIcon::kInfo, "Installing Session Plan", "Success (SMR layout 8 )");
+
+  const std::string pool_plan = b_.File("Preferences/SMR/stages$Beta$plan$2.8");
+  EXPECT_EQ(testing::ReadFileBytes(pool_plan), source);  // CR LF on disk, byte for byte
+  auto b_after = b_.Files();
+  b_after.erase(pool_plan);
+  EXPECT_EQ(b_after, b_before);  // nothing else changed
+}
+
+TEST_F(SessionPlansGuiTest, DefaultAndClientBranchesReplaceTheirPlans) {
+  tk::ScopedNativeDialogs scoped(native_);
+  const std::string package_path = a_.program + "/Export/relax.SPX";
+  WriteSessionPlanPackage(package_path,
+                          {{"Relax", false}, "SMR", "8x", {"1\tRelax\t300\tpreset=Relax\n", "2\tEnd\t60"}});
+  const std::string written = "1\tRelax\t300\tpreset=Relax\r\n2\tEnd\t60";
+
+  // "Default" in the name prompt replaces the class's default plan of 8x.
+  ScriptedResponder responder;
+  responder.Then(Confirm("SMR", "Relax"));
+  responder.Then(Where("Custom plan pool"));
+  responder.Then(PickClass("Experimental"));
+  responder.Then(NamePrompt("Relax", [](DialogDriver& dialog) {
+    dialog.Type(" edited");
+    dialog.Press("Default");
+  }));
+  ASSERT_NE(b_.Bytes("Preferences/EXP/stages.8x"), written);
+  Install(b_, package_path);
+  ExpectOneBox(tk::MessageBoxIcon::kInfo, "Installing Session Plan", "Success (SMR layout 8x )");
+  EXPECT_EQ(b_.Bytes("Preferences/EXP/stages.8x"), written);
+
+  // A closed name prompt installs under the text it shows, edited.
+  responder.Then(Confirm("SMR", "Relax"));
+  responder.Then(Where("Custom plan pool"));
+  responder.Then(PickClass("Experimental"));
+  responder.Then(NamePrompt("Relax", [](DialogDriver& dialog) {
+    dialog.Type(": a*b");
+    dialog.Close();
+  }));
+  Install(b_, package_path);
+  ExpectOneBox(tk::MessageBoxIcon::kInfo, "Installing Session Plan", "Success (SMR layout 8x )");
+  EXPECT_EQ(b_.Bytes("Preferences/EXP/stages$Relax$$a$b.8x"), written);
+
+  // The client branch: the SMR plan through Elena_R's EXP line replaces her
+  // EXP plan without a question.
+  responder.Then(Confirm("SMR", "Relax"));
+  responder.Then(Where("Specific client"));
+  responder.Then(PickClient("EXP", "Elena_R"));
+  ASSERT_NE(b_.Bytes("CLIENTS/Elena_R/EXP/stages.8x"), written);
+  Install(b_, package_path);
+  ExpectOneBox(tk::MessageBoxIcon::kInfo, "Installing Session Plan", "Success (SMR layout 8x  for Elena_R)");
+  EXPECT_EQ(b_.Bytes("CLIENTS/Elena_R/EXP/stages.8x"), written);
+}
+
+TEST_F(SessionPlansGuiTest, RefusalsComeAfterEveryQuestionAndWriteNothing) {
+  tk::ScopedNativeDialogs scoped(native_);
+  const std::string at_path = a_.program + "/Export/at.SPX";
+  WriteSessionPlanPackage(at_path, {{"Alpha work", false}, "AT", "8", {"1\tAlpha\n"}});
+  const std::string odd_path = a_.program + "/Export/odd.SPX";
+  WriteSessionPlanPackage(odd_path, {{"Odd", false}, "SMR", "8q", {"1\tOdd\n"}});
+  const auto before = b_.Files();
+
+  // AT into the SMR pool: the name prompt is answered, then the refusal.
+  ScriptedResponder responder;
+  responder.Then(Confirm("AT", "Alpha work"));
+  responder.Then(Where("Custom plan pool"));
+  responder.Then(PickClass("BetaSMR"));
+  responder.Then(NamePrompt("Alpha work", [](DialogDriver& dialog) { dialog.Press("Use this title"); }));
+  Install(b_, at_path);
+  ExpectOneBox(tk::MessageBoxIcon::kError, "Installing Session Plan", "Improper format for session plan");
+
+  // No preset file for 8q, whatever the destination.
+  responder.Then(Confirm("SMR", "Odd"));
+  responder.Then(Where("Custom plan pool"));
+  responder.Then(PickClass("BetaSMR"));
+  responder.Then(NamePrompt("Odd", [](DialogDriver& dialog) { dialog.Press("Default"); }));
+  Install(b_, odd_path);
+  ExpectOneBox(tk::MessageBoxIcon::kError, "Installing Session Plan", "Not supported in this configuration of Arvel");
+  responder.Then(Confirm("SMR", "Odd"));
+  responder.Then(Where("Specific client"));
+  responder.Then(PickClient("SMR", "bob"));
+  Install(b_, odd_path);
+  ExpectOneBox(tk::MessageBoxIcon::kError, "Installing Session Plan", "Not supported in this configuration of Arvel");
+
+  // A preset package is no session plan package.
+  const std::string prx = a_.program + "/Export/presets.SPX";
+  WritePresetPackage(prx, {{"p", false}, "SMR", {}});
+  Install(b_, prx);
+  ExpectOneBox(tk::MessageBoxIcon::kError, "Installing Session Plan", "Invalid file format");
+
+  // "No", a closed "Select where" and a cancelled class end silently.
+  responder.Then([](DialogDriver& dialog) { dialog.Press("No"); });
+  responder.Then(Confirm("AT", "Alpha work"));
+  responder.Then([](DialogDriver& dialog) { dialog.Close(); });
+  responder.Then(Confirm("AT", "Alpha work"));
+  responder.Then(Where("Custom plan pool"));
+  responder.Then(PickClass("Cancel"));
+  for (int run = 0; run < 3; ++run) {
+    Install(b_, at_path);
+    EXPECT_TRUE(native_.message_requests.empty()) << run;
+  }
+  EXPECT_EQ(b_.Files(), before);
+}
+
+TEST_F(SessionPlansGuiTest, ExportEndsSilentlyWithoutAStagesFileForTheLayout) {
+  tk::ScopedNativeDialogs scoped(native_);
+  const auto before = a_.Files();
+  // okafor_s has an AT plan for 6r only; AT offers 5 and 6r.
+  ScriptedResponder responder;
+  responder.Then(PickClient("AT", "okafor_s"));
+  responder.Then(PickLayout("5"));
+  CreateInstallableSessionPlan(Main(), a_.edict);
+  // A blank title ends it too.
+  responder.Then(PickClient("AT", "okafor_s"));
+  responder.Then(PickLayout("6r"));
+  responder.Then([](DialogDriver& dialog) {
+    dialog.Type("   ");
+    dialog.Press("OK");
+  });
+  CreateInstallableSessionPlan(Main(), a_.edict);
+  EXPECT_EQ(responder.seen().size(), 5u);
+  EXPECT_TRUE(native_.save_requests.empty());
+  EXPECT_TRUE(native_.message_requests.empty());
+  EXPECT_EQ(a_.Files(), before);
+}
+
+TEST_F(SessionPlansGuiTest, AStagesFileThatDoesNotReadEndsTheExportWithAnErrorNamingIt) {
+  tk::ScopedNativeDialogs scoped(native_);
+  fs::create_directories(a_.File("CLIENTS/okafor_s/AT/stages.5"));  // a folder where the file should be
+  const auto before = a_.Files();
+  ScriptedResponder responder;
+  responder.Then(PickClient("AT", "okafor_s"));
+  responder.Then(PickLayout("5"));
+  native_.message_answers = {"ok"};
+  CreateInstallableSessionPlan(Main(), a_.edict);
+  EXPECT_TRUE(native_.save_requests.empty());
+  ASSERT_EQ(native_.message_requests.size(), 1u);
+  EXPECT_EQ(native_.message_requests[0].icon, tk::MessageBoxIcon::kError);
+  EXPECT_EQ(native_.message_requests[0].title, "Creating Installable Session Plan");
+  EXPECT_NE(native_.message_requests[0].message.find("okafor_s\\AT\\stages.5"), std::string::npos)
+      << native_.message_requests[0].message;
+  EXPECT_EQ(a_.Files(), before);
+}
+
+}  // namespace
+}  // namespace vantrel::transfer

@@ -1,0 +1,247 @@
+// Session plan export and install without dialogs: pool names, paths, the
+// order of the refusals, what is written and what the user is told.
+
+#include "transfer/session_plans.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace vantrel::transfer {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Report {
+  bool error;
+  std::string title;
+  std::string text;
+  friend bool operator==(const Report&, const Report&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Report& report) {
+  return out << (report.error ? "error " : "info ") << report.title << ": " << report.text;
+}
+
+class RecordingReporter : public Reporter {
+ public:
+  void Error(std::string_view title, std::string_view text) override {
+    reports.push_back({true, std::string(title), std::string(text)});
+  }
+  void Info(std::string_view title, std::string_view text) override {
+    reports.push_back({false, std::string(title), std::string(text)});
+  }
+  std::vector<Report> reports;
+};
+
+struct FixupRow {
+  const char* name;
+  std::string typed;  // UTF-8, as the prompt answers
+  std::string fixed;  // host bytes
+};
+
+class FixupTest : public ::testing::TestWithParam<FixupRow> {};
+
+TEST_P(FixupTest, GivesOneFileNameInTheClassFolder) { EXPECT_EQ(_fixup(GetParam().typed), GetParam().fixed); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FixupTest,
+    ::testing::Values(FixupRow{"Blanks", "Beta plan 2", "Beta$plan$2"}, FixupRow{"Empty", "", ""},
+                      FixupRow{"Separators", "a\\b/c:d", "a$b$c$d"},
+                      FixupRow{"ClimbingOut", "..\\..\\BIN\\x", "..$..$BIN$x"},
+                      FixupRow{"WindowsForbidden", "*?\"<>|", "$$$$$$"},
+                      FixupRow{"ControlsAndNul", std::string("a\tb\nc\0d\x7f", 8), "a$b$c$d$"},
+                      FixupRow{"LettersOfTheCodePageBecomeItsBytes", "Koh\u00e4renz \u20ac", "Koh\xe4renz$\x80"},
+                      FixupRow{"OutsideTheCodePage", "\u0416\u4e2d\U0001F600x", "$$$x"},
+                      FixupRow{"NotUtf8", "a\xff\xc3", "a$$"},
+                      FixupRow{"PunctuationWindowsAllows", "a.b-c_d'(1)&[2]", "a.b-c_d'(1)&[2]"}),
+    [](const ::testing::TestParamInfo<FixupRow>& row) { return std::string(row.param.name); });
+
+TEST(SessionPlanPaths, JoinTheirPartsWithBackslashes) {
+  EXPECT_EQ(ClientPlanPath("C:\\Arvel\\CLIENTS", "C1", "SMR", "8"), "C:\\Arvel\\CLIENTS\\C1\\SMR\\stages.8");
+  EXPECT_EQ(DefaultPlanPath("C:\\Arvel", "SMR", "8"), "C:\\Arvel\\Preferences\\SMR\\stages.8");
+  EXPECT_EQ(PoolPlanPath("C:\\Arvel", "SMR", "8", "Beta plan 2"), "C:\\Arvel\\Preferences\\SMR\\stages$Beta$plan$2.8");
+  EXPECT_EQ(PoolPlanPath("C:\\Arvel", "SMR", "8", ""), "C:\\Arvel\\Preferences\\SMR\\stages$.8");
+  EXPECT_EQ(PoolDestination("C:\\Arvel", "EXP", "8x", std::nullopt),
+            (PlanDestination{"EXP", "C:\\Arvel\\Preferences\\EXP\\stages.8x", std::nullopt}));
+  EXPECT_EQ(PoolDestination("C:\\Arvel", "EXP", "8x", "a/b"),
+            (PlanDestination{"EXP", "C:\\Arvel\\Preferences\\EXP\\stages$a$b.8x", std::nullopt}));
+  EXPECT_EQ(ClientDestination("D:\\Data", "ann", "AT", "6r"),
+            (PlanDestination{"AT", "D:\\Data\\ann\\AT\\stages.6r", "ann"}));
+}
+
+TEST(SessionPlanLines, KeepTheirLineFeedsAndALastLineWithout) {
+  EXPECT_EQ(SplitStagesLines("1\tBaseline\n2\tRelax\n3\tTrain"),
+            (std::vector<std::string>{"1\tBaseline\n", "2\tRelax\n", "3\tTrain"}));
+  EXPECT_EQ(SplitStagesLines("a\n\nb\n"), (std::vector<std::string>{"a\n", "\n", "b\n"}));
+  EXPECT_EQ(SplitStagesLines(""), std::vector<std::string>{});
+}
+
+SessionPlanPackage Plan(std::string pclass, std::string layout) {
+  return {{"Beta plan 2", false}, std::move(pclass), std::move(layout), {"1\tBaseline\n", "2\tRelax\n", "3\tEnd"}};
+}
+
+TEST(SessionPlanTexts, ConfirmationAndSuccessHaveTheirExactBlanks) {
+  SessionPlanPackage package = Plan("SMR", "8");
+  EXPECT_EQ(ConfirmationText(package), "This SMR protocol class contains :Beta plan 2\n\nIs this the one you want?");
+  package.title = {"Caf\xe9", false};
+  EXPECT_EQ(ConfirmationText(package), "This SMR protocol class contains :Caf\u00e9\n\nIs this the one you want?");
+  package.title = {"\u0416", true};
+  EXPECT_EQ(ConfirmationText(package), "This SMR protocol class contains :\u0416\n\nIs this the one you want?");
+  EXPECT_EQ(InstallSuccessText(package, PoolDestination("C:\\A", "SMR", "8", "x")), "Success (SMR layout 8 )");
+  EXPECT_EQ(InstallSuccessText(package, ClientDestination("C:\\D", "C1", "EXP", "8")),
+            "Success (SMR layout 8  for C1)");
+}
+
+class SessionPlanFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.Write("Preferences/SMR/presets.8", "[Baseline]\r\nDuration = 60\r\n");
+    dir_.Write("Preferences/EXP/presets.8", "[Baseline]\r\nDuration = 60\r\n");
+    dir_.Write("Preferences/AT/presets.8", "[Baseline]\r\nDuration = 60\r\n");
+    dir_.Write("Preferences/SMR/stages.8", "old default\r\n");
+    fs::create_directories(dir_ / "CLIENTS/C1/EXP");
+  }
+  std::string Program() const { return dir_.path().string(); }
+  std::string Data() const { return (dir_ / "CLIENTS").string(); }
+  // Every file below the folder with its bytes.
+  std::map<std::string, std::string> Files() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_.path())) {
+      if (entry.is_regular_file()) files[entry.path().string()] = testing::ReadFileBytes(entry.path());
+    }
+    return files;
+  }
+  testing::TempDir dir_;
+  RecordingReporter reporter_;
+};
+
+TEST_F(SessionPlanFilesTest, ReadsAStagesFileInTextModeAndNothingForAMissingOne) {
+  dir_.Write("CLIENTS/C1/SMR/stages.8", "1\tBaseline\r\n2\tRelax\r\n3\tEnd\x1a junk");
+  EXPECT_EQ(ReadStagesFile(Data() + "\\C1\\SMR\\stages.8"),
+            (std::vector<std::string>{"1\tBaseline\n", "2\tRelax\n", "3\tEnd"}));
+  EXPECT_EQ(ReadStagesFile(Data() + "\\C1\\SMR\\stages.5"), std::nullopt);
+  fs::create_directories(dir_ / "CLIENTS/C1/SMR/stages.14ab");
+  EXPECT_THROW(ReadStagesFile(Data() + "\\C1\\SMR\\stages.14ab"), StagesFileError);
+}
+
+struct CompatibilityRow {
+  const char* name;
+  const char* package_class;
+  const char* chosen;
+  PlanInstallOutcome outcome;
+};
+
+class CompatibilityTest : public SessionPlanFilesTest, public ::testing::WithParamInterface<CompatibilityRow> {};
+
+TEST_P(CompatibilityTest, DecidesBetweenThePackageClassAndTheChosenOne) {
+  const CompatibilityRow& row = GetParam();
+  const auto before = Files();
+  const PlanInstallOutcome outcome = FinishSessionPlanInstall(
+      Program(), Plan(row.package_class, "8"), PoolDestination(Program(), row.chosen, "8", "p"), reporter_);
+  EXPECT_EQ(outcome, row.outcome);
+  ASSERT_EQ(reporter_.reports.size(), 1u);
+  if (row.outcome == PlanInstallOutcome::kIncompatible) {
+    EXPECT_EQ(reporter_.reports[0], (Report{true, "Installing Session Plan", "Improper format for session plan"}));
+    EXPECT_EQ(Files(), before);
+  } else {
+    EXPECT_EQ(reporter_.reports[0], (Report{false, "Installing Session Plan", "Success (" +
+                                                                                 std::string(row.package_class) +
+                                                                                 " layout 8 )"}));
+    EXPECT_EQ(dir_.Read("Preferences/" + std::string(row.chosen) + "/stages$p.8"),
+              "1\tBaseline\r\n2\tRelax\r\n3\tEnd");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CompatibilityTest,
+    ::testing::Values(CompatibilityRow{"AtIntoAt", "AT", "AT", PlanInstallOutcome::kInstalled},
+                      CompatibilityRow{"AtIntoSmr", "AT", "SMR", PlanInstallOutcome::kIncompatible},
+                      CompatibilityRow{"AtIntoExp", "AT", "EXP", PlanInstallOutcome::kIncompatible},
+                      CompatibilityRow{"SmrIntoAt", "SMR", "AT", PlanInstallOutcome::kIncompatible},
+                      CompatibilityRow{"OtherIntoAt", "XYZ", "AT", PlanInstallOutcome::kIncompatible},
+                      CompatibilityRow{"LowerCaseAtIsNotAt", "at", "SMR", PlanInstallOutcome::kInstalled},
+                      CompatibilityRow{"SmrIntoExp", "SMR", "EXP", PlanInstallOutcome::kInstalled},
+                      CompatibilityRow{"ExpIntoSmr", "EXP", "SMR", PlanInstallOutcome::kInstalled},
+                      CompatibilityRow{"OtherIntoSmr", "XYZ", "SMR", PlanInstallOutcome::kInstalled}),
+    [](const ::testing::TestParamInfo<CompatibilityRow>& row) { return std::string(row.param.name); });
+
+TEST_F(SessionPlanFilesTest, AMissingPresetFileIsRefusedBeforeTheClassesAreCompared) {
+  const auto before = Files();
+  // AT into SMR would also be incompatible: the preset file is checked first.
+  EXPECT_EQ(FinishSessionPlanInstall(Program(), Plan("AT", "8q"), PoolDestination(Program(), "SMR", "8q", std::nullopt),
+                                     reporter_),
+            PlanInstallOutcome::kNotSupported);
+  EXPECT_EQ(FinishSessionPlanInstall(Program(), Plan("SMR", "5"), ClientDestination(Data(), "C1", "EXP", "5"),
+                                     reporter_),
+            PlanInstallOutcome::kNotSupported);
+  const Report refused{true, "Installing Session Plan", "Not supported in this configuration of Arvel"};
+  EXPECT_EQ(reporter_.reports, (std::vector<Report>{refused, refused}));
+  EXPECT_EQ(Files(), before);
+}
+
+TEST_F(SessionPlanFilesTest, DefaultAndClientPlansAreReplacedWithCrLfLines) {
+  dir_.Write("CLIENTS/C1/EXP/stages.8", "an older plan that is longer than the new one\r\n");
+  EXPECT_EQ(FinishSessionPlanInstall(Program(), Plan("SMR", "8"), PoolDestination(Program(), "SMR", "8", std::nullopt),
+                                     reporter_),
+            PlanInstallOutcome::kInstalled);
+  EXPECT_EQ(FinishSessionPlanInstall(Program(), Plan("SMR", "8"), ClientDestination(Data(), "C1", "EXP", "8"),
+                                     reporter_),
+            PlanInstallOutcome::kInstalled);
+  EXPECT_EQ(dir_.Read("Preferences/SMR/stages.8"), "1\tBaseline\r\n2\tRelax\r\n3\tEnd");
+  EXPECT_EQ(dir_.Read("CLIENTS/C1/EXP/stages.8"), "1\tBaseline\r\n2\tRelax\r\n3\tEnd");
+  EXPECT_EQ(reporter_.reports, (std::vector<Report>{{false, "Installing Session Plan", "Success (SMR layout 8 )"},
+                                                    {false, "Installing Session Plan", "Success (SMR layout 8  for C1)"}}));
+}
+
+TEST_F(SessionPlanFilesTest, AMissingClassFolderIsAnErrorNamingThePlanAndNoSuccess) {
+  const auto before = Files();
+  // The client has no SMR folder.
+  const PlanDestination missing = ClientDestination(Data(), "C1", "SMR", "8");
+  EXPECT_EQ(FinishSessionPlanInstall(Program(), Plan("SMR", "8"), missing, reporter_),
+            PlanInstallOutcome::kWriteFailed);
+  ASSERT_EQ(reporter_.reports.size(), 1u);
+  EXPECT_TRUE(reporter_.reports[0].error);
+  EXPECT_EQ(reporter_.reports[0].title, "Installing Session Plan");
+  EXPECT_NE(reporter_.reports[0].text.find(missing.path), std::string::npos) << reporter_.reports[0].text;
+  EXPECT_EQ(Files(), before);
+}
+
+TEST_F(SessionPlanFilesTest, AReadOnlyClassFolderIsAnErrorNamingThePoolPlan) {
+  if (geteuid() == 0) GTEST_SKIP() << "the superuser writes into read-only folders";
+  const auto before = Files();
+  fs::permissions(dir_ / "Preferences/EXP", fs::perms::owner_write, fs::perm_options::remove);
+  EXPECT_EQ(FinishSessionPlanInstall(Program(), Plan("SMR", "8"), PoolDestination(Program(), "EXP", "8", "x"),
+                                     reporter_),
+            PlanInstallOutcome::kWriteFailed);
+  fs::permissions(dir_ / "Preferences/EXP", fs::perms::owner_write, fs::perm_options::add);
+  ASSERT_EQ(reporter_.reports.size(), 1u);
+  EXPECT_TRUE(reporter_.reports[0].error);
+  EXPECT_NE(reporter_.reports[0].text.find("stages$x.8"), std::string::npos) << reporter_.reports[0].text;
+  EXPECT_EQ(Files(), before);
+}
+
+TEST_F(SessionPlanFilesTest, ExportWritesThePackageAndReportsItsPath) {
+  const std::string destination = (dir_ / "plan1.SPX").string();
+  EXPECT_TRUE(FinishSessionPlanExport(Plan("SMR", "8"), destination, reporter_));
+  EXPECT_EQ(ReadSessionPlanPackage(destination), Plan("SMR", "8"));
+  const std::string nowhere = (dir_ / "no-such-folder/plan.SPX").string();
+  EXPECT_FALSE(FinishSessionPlanExport(Plan("SMR", "8"), nowhere, reporter_));
+  ASSERT_EQ(reporter_.reports.size(), 2u);
+  EXPECT_EQ(reporter_.reports[0], (Report{false, "Creating Installable Session Plan", "Success!\n(" + destination + ")"}));
+  EXPECT_TRUE(reporter_.reports[1].error);
+  EXPECT_EQ(reporter_.reports[1].title, "Creating Installable Session Plan");
+  EXPECT_NE(reporter_.reports[1].text.find(nowhere), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_ / "no-such-folder"));
+}
+
+}  // namespace
+}  // namespace vantrel::transfer
