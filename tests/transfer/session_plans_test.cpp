@@ -48,6 +48,9 @@ struct FixupRow {
   std::string fixed;  // host bytes
 };
 
+// Rows print as their names in test output.
+void PrintTo(const FixupRow& row, std::ostream* out) { *out << row.name; }
+
 class FixupTest : public ::testing::TestWithParam<FixupRow> {};
 
 TEST_P(FixupTest, GivesOneFileNameInTheClassFolder) { EXPECT_EQ(_fixup(GetParam().typed), GetParam().fixed); }
@@ -139,6 +142,8 @@ struct CompatibilityRow {
   const char* chosen;
   PlanInstallOutcome outcome;
 };
+
+void PrintTo(const CompatibilityRow& row, std::ostream* out) { *out << row.name; }
 
 class CompatibilityTest : public SessionPlanFilesTest, public ::testing::WithParamInterface<CompatibilityRow> {};
 
