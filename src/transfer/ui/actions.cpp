@@ -46,6 +46,27 @@ std::string ExportFolder(const common::Edict& edict) {
   }
 }
 
+// A package file dialog: the package's own type first, then "All files";
+// the export folder shown first.
+tk::FileDialogRequest PackageFileRequest(const common::Edict& edict, std::string title, std::string type_label,
+                                         std::string extension) {
+  return {.title = std::move(title),
+          .file_types = {{std::move(type_label), {extension}}, {"All files", {"*"}}},
+          .initial_dir = ExportFolder(edict),
+          .default_extension = extension};
+}
+
+// The title prompt, trimmed; no value when it was cancelled, closed or left
+// blank, which ends the action silently.
+std::optional<PackageTitle> AskPackageTitle(tk::Window parent, const std::string& base,
+                                            const std::optional<std::string>& extra = std::nullopt) {
+  const std::optional<std::string> typed = GetTitle(parent, base, extra);
+  if (!typed) return std::nullopt;
+  const std::optional<std::string> title = TrimmedTitle(*typed);
+  if (!title) return std::nullopt;
+  return TitleFromTyped(*title);
+}
+
 }  // namespace
 
 void CreateInstallableSessionPlan(const common::MainWindow& main_window, const common::Edict& edict) {
@@ -73,18 +94,14 @@ void CreateInstallableSessionPlan(const common::MainWindow& main_window, const c
   package.layout = *layout;
   package.pclass = *pclass;
 
-  const std::optional<std::string> typed =
-      GetTitle(parent, "Title of session plan", tk::HostToUtf8(*pclass) + " layout " + tk::HostToUtf8(*layout));
-  if (!typed) return;
-  const std::optional<std::string> title = TrimmedTitle(*typed);
+  std::optional<PackageTitle> title = AskPackageTitle(
+      parent, "Title of session plan", tk::HostToUtf8(*pclass) + " layout " + tk::HostToUtf8(*layout));
   if (!title) return;
-  package.title = TitleFromTyped(*title);
+  package.title = std::move(*title);
 
-  const std::optional<std::string> destination =
-      tk::AskSaveFile(parent, {.title = "Select a filename to write SPX to",
-                               .file_types = {{"Installable Session Plan files", {".SPX"}}, {"All files", {"*"}}},
-                               .initial_dir = ExportFolder(edict),
-                               .default_extension = ".SPX"});
+  const std::optional<std::string> destination = tk::AskSaveFile(
+      parent,
+      PackageFileRequest(edict, "Select a filename to write SPX to", "Installable Session Plan files", ".SPX"));
   if (!destination) return;
   FinishSessionPlanExport(package, *destination, reporter);
 }
@@ -92,11 +109,8 @@ void CreateInstallableSessionPlan(const common::MainWindow& main_window, const c
 void InstallSessionPlan(const common::MainWindow& main_window, const common::Edict& edict) {
   const tk::Window parent = main_window.window;
   MessageBoxReporter reporter(parent);
-  const std::optional<std::string> source =
-      tk::AskOpenFile(parent, {.title = "Select a filename to read SPX from",
-                               .file_types = {{"Installable Stage Files", {".SPX"}}, {"All files", {"*"}}},
-                               .initial_dir = ExportFolder(edict),
-                               .default_extension = ".SPX"});
+  const std::optional<std::string> source = tk::AskOpenFile(
+      parent, PackageFileRequest(edict, "Select a filename to read SPX from", "Installable Stage Files", ".SPX"));
   if (!source) return;
   SessionPlanPackage package;
   try {
@@ -147,18 +161,13 @@ void CreateInstallablePresets(const common::MainWindow& main_window, const commo
   }
   if (package.layouts.empty()) return;
 
-  const std::optional<std::string> typed = GetTitle(parent, "Purpose for presets");
-  if (!typed) return;
-  const std::optional<std::string> title = TrimmedTitle(*typed);
+  std::optional<PackageTitle> title = AskPackageTitle(parent, "Purpose for presets");
   if (!title) return;
-  package.title = TitleFromTyped(*title);
+  package.title = std::move(*title);
   package.pclass = *pclass;
 
-  const std::optional<std::string> destination =
-      tk::AskSaveFile(parent, {.title = "Select a filename to write PRX to",
-                               .file_types = {{"Installable Preset files", {".PRX"}}, {"All files", {"*"}}},
-                               .initial_dir = ExportFolder(edict),
-                               .default_extension = ".PRX"});
+  const std::optional<std::string> destination = tk::AskSaveFile(
+      parent, PackageFileRequest(edict, "Select a filename to write PRX to", "Installable Preset files", ".PRX"));
   if (!destination) return;
   FinishPresetExport(package, *destination, reporter);
 }
@@ -166,11 +175,8 @@ void CreateInstallablePresets(const common::MainWindow& main_window, const commo
 void InstallPresets(const common::MainWindow& main_window, const common::Edict& edict) {
   const tk::Window parent = main_window.window;
   MessageBoxReporter reporter(parent);
-  const std::optional<std::string> source =
-      tk::AskOpenFile(parent, {.title = "Select a filename to read PRX from",
-                               .file_types = {{"Installable Presets", {".PRX"}}, {"All files", {"*"}}},
-                               .initial_dir = ExportFolder(edict),
-                               .default_extension = ".PRX"});
+  const std::optional<std::string> source = tk::AskOpenFile(
+      parent, PackageFileRequest(edict, "Select a filename to read PRX from", "Installable Presets", ".PRX"));
   if (!source) return;
   PresetPackage package;
   try {
