@@ -61,7 +61,8 @@ function(vantrel_test_folder)
     else()
       set(properties LABELS unit)
     endif()
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+    # Listing a test program under the sanitizers can take seconds.
+    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES ${properties} TIMEOUT 120)
     list(APPEND targets ${target})
   endforeach()

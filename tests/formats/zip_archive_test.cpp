@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,8 @@ struct ReadRow {
   std::string member;
   ArchiveLimits limits;
   ArchiveErrorKind expected;
+  // Builds an archive too costly to make while the tests are listed.
+  std::function<std::string()> make = nullptr;
 };
 
 std::string ManyEntries(int count) {
@@ -84,7 +87,7 @@ std::vector<ReadRow> ReadRows() {
        ArchiveErrorKind::kDamagedMember},
       {"OverTheMemberCap", RawArchive("Presets.", std::string(1001, 'a')), "Presets.",
        {.max_member_bytes = 1000}, ArchiveErrorKind::kMemberTooLarge},
-      {"TenThousandEntries", ManyEntries(10000), "m0", {}, ArchiveErrorKind::kTooManyEntries},
+      {"TenThousandEntries", "", "m0", {}, ArchiveErrorKind::kTooManyEntries, [] { return ManyEntries(10000); }},
   };
 }
 
@@ -96,7 +99,7 @@ class ArchiveReadRefusal : public ::testing::TestWithParam<ReadRow> {};
 TEST_P(ArchiveReadRefusal, GivesItsKind) {
   const ReadRow& row = GetParam();
   try {
-    const std::string content = ReadArchiveMember(row.archive, row.member, row.limits);
+    const std::string content = ReadArchiveMember(row.make ? row.make() : row.archive, row.member, row.limits);
     ADD_FAILURE() << "read " << content.size() << " bytes";
   } catch (const ArchiveError& error) {
     EXPECT_EQ(error.kind(), row.expected) << error.what();
