@@ -461,7 +461,11 @@ ConfigDict LoadSingleConfig(std::string_view path, const ConfigDict& start) {
   ConfigDict dict = start;
   dict.ChargeTo(&memory);
   const Section& leading = parsed.sections.front();
-  for (const auto& [name, option] : leading.options) {
+  for (const auto& entry : leading.options) {
+    // Named references, not a structured binding: clang before 16 does not
+    // let a lambda capture a structured binding (the fuzz build uses clang).
+    const auto& name = entry.first;
+    const auto& option = entry.second;
     std::string value = expander.Expand(option, leading, name);
     budget.Charged(option, "the dictionary", [&] {
       std::string& stored = dict[name];
