@@ -14,6 +14,7 @@
 #include "clients/layouts.h"
 #include "formats/settings_file.h"
 #include "package_fixtures.h"
+#include "recording_reporter.h"
 #include "support/temp_dir.h"
 
 namespace vantrel::transfer {
@@ -24,27 +25,8 @@ using fixtures::B;
 using fixtures::Dict;
 using fixtures::Presets;
 
-struct Report {
-  bool error;
-  std::string title;
-  std::string text;
-  friend bool operator==(const Report&, const Report&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Report& report) {
-  return out << (report.error ? "error " : "info ") << report.title << ": " << report.text;
-}
-
-class RecordingReporter : public Reporter {
- public:
-  void Error(std::string_view title, std::string_view text) override {
-    reports.push_back({true, std::string(title), std::string(text)});
-  }
-  void Info(std::string_view title, std::string_view text) override {
-    reports.push_back({false, std::string(title), std::string(text)});
-  }
-  std::vector<Report> reports;
-};
+using testing::RecordingReporter;
+using testing::Report;
 
 class PresetsTest : public ::testing::Test {
  protected:

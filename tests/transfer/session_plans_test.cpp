@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "recording_reporter.h"
 #include "support/temp_dir.h"
 
 namespace vantrel::transfer {
@@ -20,27 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Report {
-  bool error;
-  std::string title;
-  std::string text;
-  friend bool operator==(const Report&, const Report&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Report& report) {
-  return out << (report.error ? "error " : "info ") << report.title << ": " << report.text;
-}
-
-class RecordingReporter : public Reporter {
- public:
-  void Error(std::string_view title, std::string_view text) override {
-    reports.push_back({true, std::string(title), std::string(text)});
-  }
-  void Info(std::string_view title, std::string_view text) override {
-    reports.push_back({false, std::string(title), std::string(text)});
-  }
-  std::vector<Report> reports;
-};
+using testing::RecordingReporter;
+using testing::Report;
 
 struct FixupRow {
   const char* name;

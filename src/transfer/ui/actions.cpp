@@ -67,6 +67,22 @@ std::optional<PackageTitle> AskPackageTitle(tk::Window parent, const std::string
   return TitleFromTyped(*title);
 }
 
+// The open dialog, then the package read with `read`; no value when the
+// dialog was cancelled or the package was refused (told in an error box
+// titled `action`).
+template <typename Package>
+std::optional<Package> OpenPackage(tk::Window parent, const tk::FileDialogRequest& request, Reporter& reporter,
+                                   std::string_view action, Package (*read)(std::string_view)) {
+  const std::optional<std::string> source = tk::AskOpenFile(parent, request);
+  if (!source) return std::nullopt;
+  try {
+    return read(*source);
+  } catch (const PackageError& error) {
+    reporter.Error(action, error.what());
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 void CreateInstallableSessionPlan(const common::MainWindow& main_window, const common::Edict& edict) {
@@ -109,16 +125,11 @@ void CreateInstallableSessionPlan(const common::MainWindow& main_window, const c
 void InstallSessionPlan(const common::MainWindow& main_window, const common::Edict& edict) {
   const tk::Window parent = main_window.window;
   MessageBoxReporter reporter(parent);
-  const std::optional<std::string> source = tk::AskOpenFile(
-      parent, PackageFileRequest(edict, "Select a filename to read SPX from", "Installable Stage Files", ".SPX"));
-  if (!source) return;
-  SessionPlanPackage package;
-  try {
-    package = ReadSessionPlanPackage(*source);
-  } catch (const PackageError& error) {
-    reporter.Error(kInstallSessionPlanTitle, error.what());
-    return;
-  }
+  const std::optional<SessionPlanPackage> opened = OpenPackage(
+      parent, PackageFileRequest(edict, "Select a filename to read SPX from", "Installable Stage Files", ".SPX"),
+      reporter, kInstallSessionPlanTitle, &ReadSessionPlanPackage);
+  if (!opened) return;
+  const SessionPlanPackage& package = *opened;
   if (!ConfirmSessionPlan(parent, ConfirmationText(package))) return;
   const std::optional<PlanDestinationKind> kind = AskPlanDestinationKind(parent);
   if (!kind) return;
@@ -175,16 +186,11 @@ void CreateInstallablePresets(const common::MainWindow& main_window, const commo
 void InstallPresets(const common::MainWindow& main_window, const common::Edict& edict) {
   const tk::Window parent = main_window.window;
   MessageBoxReporter reporter(parent);
-  const std::optional<std::string> source = tk::AskOpenFile(
-      parent, PackageFileRequest(edict, "Select a filename to read PRX from", "Installable Presets", ".PRX"));
-  if (!source) return;
-  PresetPackage package;
-  try {
-    package = ReadPresetPackage(*source);
-  } catch (const PackageError& error) {
-    reporter.Error(kInstallPresetsTitle, error.what());
-    return;
-  }
+  const std::optional<PresetPackage> opened = OpenPackage(
+      parent, PackageFileRequest(edict, "Select a filename to read PRX from", "Installable Presets", ".PRX"),
+      reporter, kInstallPresetsTitle, &ReadPresetPackage);
+  if (!opened) return;
+  const PresetPackage& package = *opened;
   const std::string prompt = "This " + tk::HostToUtf8(package.pclass) + " presets file : " + ShownTitle(package.title) +
                              "\n\nSelect Protocol Class of Presets to install";
   const std::optional<std::string> chosen = clients::SelectProtocol(parent, prompt, "Cancel");
