@@ -58,6 +58,7 @@ TEST_P(InvalidPathsDialogTest, TwoInvalidSettingsShowOneDialogOverTheRoot) {
     EXPECT_EQ(d.Title(), "");
     EXPECT_EQ(d.Text(), "Error: Some user datapaths invalid and set to local directories");
     EXPECT_EQ(d.ButtonLabels(), std::vector<std::string>{"OK"});
+    EXPECT_EQ(d.DefaultButton(), "OK");
     testing::Screenshot("invalid_paths");
     GetParam()(d);
   });
@@ -72,6 +73,7 @@ TEST_P(InvalidPathsDialogTest, TwoInvalidSettingsShowOneDialogOverTheRoot) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, InvalidPathsDialogTest,
                          ::testing::Values([](DialogDriver& d) { d.Press("OK"); },
+                                           [](DialogDriver& d) { d.PressReturn(); },
                                            [](DialogDriver& d) { d.Close(); }));
 
 TEST_F(EnvSettingsGuiTest, MissingDefinitionsAreToldInOneMessageBox) {

@@ -13,8 +13,10 @@ void GuiPrefsReporter::ConfigurationError(const std::string& message) {
 }
 
 void GuiPrefsReporter::InvalidDataPaths(const std::string& message) {
-  tk::MessageDialog dialog(interp_.Root(), {.title = "", .text = message, .buttons = {"OK"}});
-  (void)dialog.Activate();  // closed by the button or the close box alike
+  // "OK" is the default button, so the Return key closes the message too.
+  tk::MessageDialog dialog(interp_.Root(),
+                           {.title = "", .text = message, .buttons = {"OK"}, .default_button = "OK"});
+  (void)dialog.Activate();  // closed by the button, the Return key or the close box alike
 }
 
 void GuiPrefsReporter::SettingsProblem(const std::string& title, const std::string& message) {
