@@ -8,14 +8,22 @@ PromptDialog::PromptDialog(Window parent, PromptDialogOptions options)
     : MessageDialog(parent, detail::FrameOptions(options)), entry_(main_area().NewChild("entry")) {
   kind_ = "prompt";
   Interp& in = interp();
-  message().Configure({"-padx", 10, "-pady", 5, "-anchor", "w"});
-  in.Call({"pack", "configure", message(), "-anchor", "w", "-padx", 10});
+  // The label sits close above the entry, with the window's margin above it.
+  // Without a label nothing stands there: an empty label would still take a
+  // line's height and show as a blank band above the entry.
+  const bool labelled = !options.label.empty();
+  if (labelled) {
+    message().Configure({"-padx", 0, "-pady", 0, "-anchor", "w"});
+    in.Call({"pack", "configure", message(), "-anchor", "w", "-padx", 10, "-pady", List{10, 4}});
+  } else {
+    in.Call({"pack", "forget", message()});
+  }
   in.Call({"entry", entry_, "-width", options.entry_width});
   if (options.show) entry_.Configure({"-show", *options.show});
   entry_.Call({"insert", "end", options.initial_text});
   // The initial text comes from the program; only typing is checked.
   if (options.host_code_page_only) RestrictToHostCodePage(entry_);
-  in.Call({"pack", entry_, "-side", "top", "-fill", "x", "-padx", 10, "-pady", 10});
+  in.Call({"pack", entry_, "-side", "top", "-fill", "x", "-padx", 10, "-pady", List{labelled ? 0 : 10, 10}});
   captured_ = options.initial_text;
 }
 

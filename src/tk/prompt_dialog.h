@@ -1,6 +1,8 @@
 #pragma once
 // The modal prompt dialog: a message dialog whose main area holds a label
-// (the message label) above an entry field.
+// (the message label) close above an entry field. A prompt without a label
+// shows none (the message label is not packed), so the entry starts at the
+// window's margin.
 //
 //   tk::PromptDialog prompt(main_window, {.title = "Title", .label = "Purpose for presets",
 //                                         .entry_width = 60, .buttons = {"OK", "Cancel"},

@@ -3,6 +3,7 @@
 #include <sys/xattr.h>
 #include <zip.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <stdlib.h>
@@ -33,16 +34,28 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 }  // namespace
 
 ClientFolders::ClientFolders() {
-  if (SupportsUserAttributes(temp_.path())) {
-    root_ = temp_.path();
-  } else {
+  // A test run may pretend that no file system keeps the attributes, to see
+  // which tests still run without them.
+  const char* without = std::getenv("VANTREL_TEST_WITHOUT_USER_ATTRIBUTES");
+  const bool pretend_without = without != nullptr && *without != '\0';
+  if (!pretend_without && SupportsUserAttributes(temp_.path())) {
+    keeps_attributes_ = true;
+  } else if (!pretend_without) {
     std::string pattern = (fs::current_path() / "vantrel-clients-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr && SupportsUserAttributes(pattern)) {
-      root_ = pattern;
-      own_root_ = true;
+    if (mkdtemp(pattern.data()) != nullptr) {
+      if (SupportsUserAttributes(pattern)) {
+        root_ = pattern;
+        own_root_ = true;
+        keeps_attributes_ = true;
+      } else {
+        std::error_code ignored;
+        fs::remove_all(pattern, ignored);
+      }
     }
   }
-  if (!root_.empty()) fs::create_directories(root_ / "Clients");
+  // Without attributes the temporary folder serves all the same.
+  if (root_.empty()) root_ = temp_.path();
+  fs::create_directories(root_ / "Clients");
 }
 
 ClientFolders::~ClientFolders() {
@@ -78,6 +91,7 @@ void ClientFolders::Stages(const std::string& folder, const std::string& pclass,
 }
 
 void ClientFolders::Attribute(const std::string& folder, const std::string& value) const {
+  if (!keeps_attributes_) throw std::logic_error("the client folders keep no extended attributes");
   fs::create_directories(path(folder));
   if (setxattr(path(folder).c_str(), "user.DOSATTRIB", value.data(), value.size(), 0) != 0) {
     throw std::runtime_error("cannot set the DOS attribute of " + folder);

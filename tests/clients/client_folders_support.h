@@ -12,9 +12,12 @@
 
 namespace vantrel::testing {
 
-// A temporary folder on a file system that keeps user extended attributes
-// (the temporary folder, else one under the build tree); `usable()` is false
-// when there is none, and the tests that need attributes skip.
+// A temporary folder for client data: on a file system that keeps user
+// extended attributes when there is one (the temporary folder, else one under
+// the build tree), else the plain temporary folder. `keeps_attributes()`
+// says which; the tests that need attributes skip without them, naming the
+// reason. Setting VANTREL_TEST_WITHOUT_USER_ATTRIBUTES to a non-empty value
+// makes every instance go without, as on a file system that has none.
 class ClientFolders {
  public:
   ClientFolders();
@@ -22,7 +25,9 @@ class ClientFolders {
   ClientFolders(const ClientFolders&) = delete;
   ClientFolders& operator=(const ClientFolders&) = delete;
 
-  bool usable() const { return !root_.empty(); }
+  bool keeps_attributes() const { return keeps_attributes_; }
+  // The same; the fixtures that need attributes in every test ask this.
+  bool usable() const { return keeps_attributes_; }
   // The data folder (host path, no trailing separator).
   std::string data() const { return (root_ / "Clients").string(); }
   std::filesystem::path path(const std::string& relative) const { return root_ / "Clients" / relative; }
@@ -40,6 +45,7 @@ class ClientFolders {
   // A stages file in `folder`\`pclass`.
   void Stages(const std::string& folder, const std::string& pclass, const std::string& name = "stages.5") const;
   // Marks a folder with Wine's DOS attribute text ("0x2", "0x4", "0x6").
+  // Throws std::logic_error when the folders keep no attributes.
   void Attribute(const std::string& folder, const std::string& value) const;
   // A ZIP archive "<name>" in the archives folder holding these members.
   void Archive(const std::string& name, const std::vector<std::pair<std::string, std::string>>& members) const;
@@ -51,6 +57,7 @@ class ClientFolders {
   TempDir temp_;
   std::filesystem::path root_;
   bool own_root_ = false;
+  bool keeps_attributes_ = false;
 };
 
 }  // namespace vantrel::testing

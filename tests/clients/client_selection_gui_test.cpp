@@ -28,7 +28,6 @@ class ClientSelectionTest : public testing::GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    if (!folders_.usable()) GTEST_SKIP() << "no file system with user extended attributes";
     ResetRegistryEnvironment();
     platform::SetGuidSourceForTesting([] { return std::string("{00112233-4455-6677-8899-AABBCCDDEEFF}"); });
     folders_.Client("Bob", "bob", "Bob Brown", "CODEBOB");
@@ -37,8 +36,6 @@ class ClientSelectionTest : public testing::GuiTest {
     folders_.Client("alice", "Alice", "Pat Lee Morgan", "CODEALICE");
     folders_.Stages("alice", "EXP");
     folders_.Client("carl", "carl", "Carl Case", "CODECARL");
-    folders_.Client("Hidden", "Hidden", "Hidden One", "HHH");
-    folders_.Attribute("Hidden", "0x2");
     edict_ = folders_.Edict();
     edict_.SetFixFont({"Lucida Console", 10});
   }
@@ -106,7 +103,7 @@ TEST_F(ClientSelectionTest, PlainModeDoubleClickAnswersWithoutPcode) {
   ScriptedResponder responder;
   responder.Then([&](DialogDriver& dialog) {
     EXPECT_EQ(dialog.Title(), "Choose one");
-    EXPECT_EQ(dialog.Lines().size(), 3u);  // carl has no stages but is listed; Hidden is not
+    EXPECT_EQ(dialog.Lines().size(), 3u);  // carl has no stages but is listed
     dialog.DoubleClickLine(LineOf(dialog, "carl"));
   });
   const auto record = SelectClient(Main(), ProtocolMode::kPlain, edict_, 1, {.title = "Choose one"});
@@ -246,7 +243,34 @@ TEST_F(ClientSelectionTest, ChosenFileWithoutGuidCodeIsRepaired) {
   EXPECT_NE(folders_.Read("carl/CLIENT").find("xguid=" + record->At("client.xguid")), std::string::npos);
 }
 
-TEST_F(ClientSelectionTest, ShamSelectionListsHiddenClients) {
+// With a client folder marked hidden by its DOS attribute, which only a file
+// system that keeps user extended attributes can hold.
+class HiddenClientSelectionTest : public ClientSelectionTest {
+ protected:
+  void SetUp() override {
+    ClientSelectionTest::SetUp();
+    if (HasFatalFailure()) return;
+    if (!folders_.keeps_attributes()) {
+      GTEST_SKIP() << "needs user extended attributes to mark a client folder hidden; the temporary folder's "
+                      "file system keeps none";
+    }
+    folders_.Client("Hidden", "Hidden", "Hidden One", "HHH");
+    folders_.Attribute("Hidden", "0x2");
+  }
+};
+
+TEST_F(HiddenClientSelectionTest, HiddenFolderIsNotListed) {
+  ScriptedResponder responder;
+  responder.Then([&](DialogDriver& dialog) {
+    EXPECT_EQ(dialog.Lines(), (std::vector<std::string>{Pad("Alice", 32) + " Pat Lee Morgan",
+                                                         Pad("bob", 32) + " Bob Brown",
+                                                         Pad("carl", 32) + " Carl Case"}));
+    dialog.Press("Cancel");
+  });
+  EXPECT_FALSE(SelectClient(Main(), ProtocolMode::kPlain, edict_).has_value());
+}
+
+TEST_F(HiddenClientSelectionTest, ShamSelectionListsHiddenClients) {
   ScriptedResponder responder;
   responder.Then([&](DialogDriver& dialog) {
     EXPECT_EQ(dialog.Lines(), std::vector<std::string>{Pad("Hidden", 32) + " Hidden One"});

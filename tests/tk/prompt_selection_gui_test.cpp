@@ -117,6 +117,52 @@ TEST_F(PromptDialogTest, PasswordEntryHidesTheCharacters) {
   EXPECT_EQ(prompt.Ask().text, "secret");
 }
 
+struct PromptLayoutRow {
+  const char* name;
+  std::string label;
+};
+
+void PrintTo(const PromptLayoutRow& row, std::ostream* out) { *out << row.name; }
+
+class PromptLayoutTest : public GuiTest, public ::testing::WithParamInterface<PromptLayoutRow> {};
+
+// No blank band above the entry: without a label the entry starts at the
+// window's margin; with one, the entry follows the label's last line closely.
+TEST_P(PromptLayoutTest, NoBlankBandAboveTheEntry) {
+  const PromptLayoutRow& row = GetParam();
+  ScriptedResponder responder;
+  responder.Then([&](DialogDriver& d) {
+    Interp& in = d.toplevel().interp();
+    const auto number = [&](std::initializer_list<Arg> words) { return in.Call(words).Int(); };
+    const std::string entry = d.parts().entry;
+    const std::string label = d.parts().message;
+    // The entry's top edge in the window (its main area starts at the top).
+    const long entry_top = number({"winfo", "y", entry}) + number({"winfo", "y", d.parts().main_area});
+    if (row.label.empty()) {
+      EXPECT_EQ(number({"winfo", "ismapped", label}), 0);
+      EXPECT_LE(entry_top, 10);
+    } else {
+      // Where the label's text starts and ends, inside its padding and border.
+      const long inset = number({label, "cget", "-pady"}) + number({label, "cget", "-borderwidth"}) +
+                         number({label, "cget", "-highlightthickness"});
+      const long text_top = number({"winfo", "y", label}) + inset;
+      const long text_bottom = number({"winfo", "y", label}) + number({"winfo", "height", label}) - inset;
+      EXPECT_LE(text_top, 12);
+      EXPECT_LE(number({"winfo", "y", entry}) - text_bottom, 6);
+    }
+    testing::Screenshot(std::string("prompt_layout_") + row.name);
+    d.Press("OK");
+  });
+  PromptDialog prompt(MainWindow(), {.title = "Title", .label = row.label, .entry_width = 60, .default_button = "OK"});
+  prompt.Ask();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PromptLayoutTest,
+                         ::testing::Values(PromptLayoutRow{"NoLabel", ""},
+                                           PromptLayoutRow{"OneLine", "Title of session plan (for SMR layout 8)"},
+                                           PromptLayoutRow{"TwoLines", "Purpose for presets\nsecond line"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 class SelectionDialogTest : public GuiTest {};
 
 const std::vector<std::string> kNames = {"5-trace", "6-trace,inhibit", "6-trace,reward", "8-trace",

@@ -318,6 +318,38 @@ TEST_F(PresetsGuiTest, ADoubleClickExportsThatLayoutAlone) {
   EXPECT_EQ(b_.PreferenceFiles(), before);
 }
 
+TEST_F(PresetsGuiTest, ATitleOutsideTheHostCodePageIsTypedAndStoredAsATextString) {
+  tk::ScopedNativeDialogs scoped(native_);
+  const std::string path = a_.program + "/Export/wide.PRX";
+  const std::string typed = "A \u0142 \u4e2d \u00e9 B";  // l with stroke and a Han character: not in Windows-1252
+  ScriptedResponder responder;
+  responder.Then(PickClass("BetaSMR", kExportPrompt));
+  responder.Then([](DialogDriver& dialog) {
+    dialog.ClickLine(Position("8"));
+    dialog.Press("OK");
+  });
+  responder.Then([&](DialogDriver& dialog) {
+    dialog.Type(typed);
+    EXPECT_EQ(dialog.EntryText(), typed);
+    dialog.PressReturn();
+  });
+  native_.save_answers = {path};
+  native_.message_answers = {"ok"};
+  CreateInstallablePresets(Main(), a_.edict);
+  ASSERT_EQ(native_.message_requests.size(), 1u);
+  EXPECT_EQ(native_.message_requests[0].icon, tk::MessageBoxIcon::kInfo);
+
+  const PresetPackage package = ReadPresetPackage(path);
+  EXPECT_EQ(package.title, (PackageTitle{typed, true}));
+
+  // The installing side shows the title as typed.
+  const auto before = b_.PreferenceFiles();
+  responder.Then(PickClass("Cancel", InstallPrompt("SMR", typed)));
+  native_.open_answers = {path};
+  InstallPresets(Main(), b_.edict);
+  EXPECT_EQ(b_.PreferenceFiles(), before);
+}
+
 TEST_F(PresetsGuiTest, CancellingOrChoosingNothingUsableEndsTheExportSilently) {
   tk::ScopedNativeDialogs scoped(native_);
   const auto exported_before = a_.ExportFolder();
@@ -374,6 +406,35 @@ TEST_F(TitlePromptTest, NamesWhatTheTitleIsForAndAnswersTheTextUntrimmed) {
   EXPECT_EQ(GetTitle(MainWindow()), "");
   EXPECT_EQ(GetTitle(MainWindow()), std::nullopt);
 }
+
+struct AnyTextRow {
+  const char* name;
+  std::string typed;
+};
+
+void PrintTo(const AnyTextRow& row, std::ostream* out) { *out << row.name; }
+
+class TitlePromptAnyTextTest : public testing::GuiTest, public ::testing::WithParamInterface<AnyTextRow> {};
+
+// A title is no host file: the prompt keeps every character as typed.
+TEST_P(TitlePromptAnyTextTest, KeepsEveryCharacterTyped) {
+  const AnyTextRow& row = GetParam();
+  ScriptedResponder responder;
+  responder.Then([&](DialogDriver& dialog) {
+    dialog.Type(row.typed);
+    EXPECT_EQ(dialog.EntryText(), row.typed);
+    dialog.Press("OK");
+  });
+  EXPECT_EQ(GetTitle(MainWindow(), "Purpose for presets"), row.typed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, TitlePromptAnyTextTest,
+    ::testing::Values(AnyTextRow{"PolishAndHanBetweenCodePageLetters", "A \u0142 \u4e2d \u00e9 B"},
+                      AnyTextRow{"GreekOnly", "\u03a9\u03bc\u03b5\u03b3\u03b1"},
+                      AnyTextRow{"OutsideTheBasicPlane", "Plan \U0001F600"},
+                      AnyTextRow{"CodePageLettersAndEuro", "Caf\u00e9 \u20ac 5"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vantrel::transfer

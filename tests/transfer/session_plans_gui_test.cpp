@@ -280,6 +280,45 @@ TEST_F(SessionPlansGuiTest, DefaultAndClientBranchesReplaceTheirPlans) {
   EXPECT_EQ(b_.Bytes("CLIENTS/Elena_R/EXP/stages.8x"), written);
 }
 
+TEST_F(SessionPlansGuiTest, ATitleOutsideTheHostCodePageIsTypedStoredAsTextAndNamesAPoolPlan) {
+  tk::ScopedNativeDialogs scoped(native_);
+  const std::string package_path = a_.program + "/Export/wide.SPX";
+  const std::string typed = "A \u0142 \u4e2d \u00e9 B";  // l with stroke and a Han character: not in Windows-1252
+  const std::string source = a_.Bytes("CLIENTS/Bob/SMR/Stages.8");
+
+  ScriptedResponder responder;
+  responder.Then(PickClient("SMR", "bob"));
+  responder.Then(PickLayout("8"));
+  responder.Then([&](DialogDriver& dialog) {
+    dialog.Type(typed);
+    EXPECT_EQ(dialog.EntryText(), typed);
+    dialog.PressReturn();
+  });
+  native_.save_answers = {package_path};
+  native_.message_answers = {"ok"};
+  CreateInstallableSessionPlan(Main(), a_.edict);
+  ExpectOneBox(tk::MessageBoxIcon::kInfo, "Creating Installable Session Plan", "Success!\n(" + package_path + ")");
+  EXPECT_EQ(ReadSessionPlanPackage(package_path).title, (PackageTitle{typed, true}));
+
+  // The name prompt shows the title and takes more such characters; the
+  // pool name turns each character a host file name cannot hold into "$".
+  const auto b_before = b_.Files();
+  responder.Then(Confirm("SMR", typed));
+  responder.Then(Where("Custom plan pool"));
+  responder.Then(PickClass("BetaSMR"));
+  responder.Then(NamePrompt(typed, [&](DialogDriver& dialog) {
+    dialog.Type(" \u017c");
+    EXPECT_EQ(dialog.EntryText(), typed + " \u017c");
+    dialog.Press("Use this title");
+  }));
+  Install(b_, package_path);
+  ExpectOneBox(tk::MessageBoxIcon::kInfo, "Installing Session Plan", "Success (SMR layout 8 )");
+  EXPECT_EQ(platform::ReadBytes(b_.program + "\\Preferences\\SMR\\stages$A$$$$$\xE9$B$$.8"), source);
+  const auto b_after = b_.Files();
+  EXPECT_EQ(b_after.size(), b_before.size() + 1);  // that plan alone was added
+  for (const auto& [path, bytes] : b_before) EXPECT_EQ(b_after.at(path), bytes) << path;
+}
+
 TEST_F(SessionPlansGuiTest, RefusalsComeAfterEveryQuestionAndWriteNothing) {
   tk::ScopedNativeDialogs scoped(native_);
   const std::string at_path = a_.program + "/Export/at.SPX";

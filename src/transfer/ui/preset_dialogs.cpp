@@ -30,11 +30,14 @@ std::optional<std::vector<std::string>> GetSelectedLayouts(tk::Window parent, co
 std::optional<std::string> GetTitle(tk::Window parent, const std::string& base, const std::optional<std::string>& extra) {
   std::string label = base;
   if (extra) label += " (for " + *extra + ")";
+  // A title is no host file: the package keeps one that Windows-1252 cannot
+  // hold as a text string, so the entry takes any character.
   tk::PromptDialog prompt(parent, {.title = "Title",
                                    .label = label,
                                    .entry_width = 60,
                                    .buttons = {"OK", "Cancel"},
                                    .default_button = "OK",
+                                   .host_code_page_only = false,
                                    .transient = true});
   const tk::PromptAnswer answer = prompt.Ask();
   if (answer.button != "OK") return std::nullopt;

@@ -22,8 +22,9 @@ std::optional<std::vector<std::string>> GetSelectedLayouts(
 // Asks for a title in a modal prompt "Title" on `parent`: the label is
 // `base`, followed by " (for " + `extra` + ")" when `extra` is given, above an
 // empty 60-character entry; "OK" (the default, so Return presses it) and
-// "Cancel". Answers the text as typed (UTF-8, untrimmed, maybe empty), or no
-// value for "Cancel" or a closed window.
+// "Cancel". The entry takes any character, also one that Windows-1252
+// cannot store. Answers the text as typed (UTF-8, untrimmed, maybe empty), or
+// no value for "Cancel" or a closed window.
 std::optional<std::string> GetTitle(tk::Window parent, const std::string& base = "Title of session plan",
                                     const std::optional<std::string>& extra = std::nullopt);
 

@@ -22,13 +22,15 @@ std::optional<PlanDestinationKind> AskPlanDestinationKind(tk::Window parent) {
 }
 
 std::optional<std::string> AskPoolPlanName(tk::Window parent, const std::string& title) {
-  // A title from a package may hold characters the code page cannot store;
-  // the entry still shows it, and the pool name turns them into "$".
+  // A title from a package may hold characters the code page cannot store,
+  // and the user may type more: the pool name turns each into "$". An entry
+  // restricted to the code page would refuse every keystroke here.
   tk::PromptDialog prompt(parent, {.title = "",
                                    .label = "",
                                    .initial_text = title,
                                    .entry_width = 60,
-                                   .buttons = {"Use this title", "Default"}});
+                                   .buttons = {"Use this title", "Default"},
+                                   .host_code_page_only = false});
   const tk::PromptAnswer answer = prompt.Ask();
   if (answer.button == "Default") return std::nullopt;
   return answer.text;

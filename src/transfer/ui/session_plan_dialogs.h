@@ -23,8 +23,10 @@ std::optional<PlanDestinationKind> AskPlanDestinationKind(tk::Window parent);
 
 // The name prompt on `parent`: no window title and no label, its entry
 // holding `title` (UTF-8) with the keyboard focus, buttons "Use this title"
-// and "Default", neither the default. Answers no value for "Default"; for
-// "Use this title" or a closed window, the entry's text, edited or not.
+// and "Default", neither the default. The entry takes any character (the
+// pool name's rule replaces those a file name cannot hold). Answers no value
+// for "Default"; for "Use this title" or a closed window, the entry's text,
+// edited or not.
 std::optional<std::string> AskPoolPlanName(tk::Window parent, const std::string& title);
 
 }  // namespace vantrel::transfer
