@@ -6,34 +6,47 @@
 #include <variant>
 
 #include "command_registry.h"
+#include "platform/terminal_text.h"
 #include "transfer/packages.h"
 
 namespace vantrel::tool {
 
 namespace {
 
+// Text from the package as terminal text: host bytes are turned into
+// UTF-8, and control characters (ESC, CR, NUL...) are shown escaped, so that
+// a package cannot drive the terminal it is shown on.
+std::string Shown(std::string_view host_bytes) {
+  return platform::EscapeControlCharacters(transfer::HostBytesAsUtf8(host_bytes));
+}
+
 void PrintTitle(const transfer::PackageTitle& title, std::ostream& out) {
-  out << "title: " << title.data << (title.unicode ? " (text string)" : "") << '\n';
+  out << "title: " << (title.unicode ? platform::EscapeControlCharacters(title.data) : Shown(title.data))
+      << (title.unicode ? " (text string)" : "") << '\n';
 }
 
 void Print(const transfer::SessionPlanPackage& package, std::ostream& out) {
   out << "kind: session plan package\n";
   PrintTitle(package.title, out);
-  out << "protocol class: " << package.pclass << '\n';
-  out << "layout: " << package.layout << '\n';
+  out << "protocol class: " << Shown(package.pclass) << '\n';
+  out << "layout: " << Shown(package.layout) << '\n';
   out << "stage: " << package.stage.size() << " lines\n";
   for (const std::string& line : package.stage) {
-    out << "  " << (line.ends_with('\n') ? line.substr(0, line.size() - 1) : line) << '\n';
+    out << "  " << Shown(line.ends_with('\n') ? std::string_view(line).substr(0, line.size() - 1) : line) << '\n';
   }
 }
 
 void Print(const transfer::PresetPackage& package, std::ostream& out) {
   out << "kind: preset package\n";
   PrintTitle(package.title, out);
-  out << "protocol class: " << package.pclass << '\n';
+  out << "protocol class: " << Shown(package.pclass) << '\n';
   for (const auto& [code, presets] : package.layouts) {
-    out << "layout " << code << ": " << presets.size() << " values\n";
-    for (const auto& [key, value] : presets) out << "  " << key << " = " << value << '\n';
+    out << "layout " << Shown(code) << ": " << presets.size() << " values\n";
+    for (const auto& [key, value] : presets) out << "  " << Shown(key) << " = " << Shown(value) << '\n';
+  }
+  for (const transfer::IgnoredEntry& ignored : package.ignored) {
+    out << "ignored entry " << platform::EscapeControlCharacters(ignored.key) << ": "
+        << platform::EscapeControlCharacters(ignored.reason) << '\n';
   }
 }
 

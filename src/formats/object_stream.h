@@ -46,6 +46,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/memory_budget.h"
 #include "formats/stream_value.h"
 
 namespace vantrel::formats {
@@ -87,6 +88,15 @@ class ObjectStreamError : public std::runtime_error {
 // are not read. Throws ObjectStreamError; std::bad_alloc only when memory runs
 // out for a value that the input really describes.
 StreamValue ReadObjectStream(std::string_view bytes);
+
+// As above, but what the read allocates is charged to `budget` in place of a
+// budget of 32 times `bytes` plus 64 MiB, and stays charged to it after the
+// call for as long as the result lives (the budget is not told when the
+// value is freed). For a caller whose input is smaller than `bytes` (a
+// deflated archive member), so that the cost follows its own input, and
+// who goes on charging what it builds from the value. Throws as above;
+// kTooLarge when the budget would be passed.
+StreamValue ReadObjectStream(std::string_view bytes, MemoryBudget& budget);
 
 // Reads the file at `path` (a Windows or host path) in the host's text mode
 // (the data ends at the first 0x1A byte, each CR LF becomes LF), then decodes

@@ -187,8 +187,12 @@ class MemoPages {
 
 class Reader {
  public:
-  explicit Reader(std::string_view bytes)
-      : budget_(bytes.size()),
+  explicit Reader(std::string_view bytes) : Reader(bytes, nullptr) {}
+  // Charges `budget` (which must outlive the reader) instead of a budget of
+  // its own.
+  Reader(std::string_view bytes, MemoryBudget* budget)
+      : own_budget_(bytes.size()),
+        budget_(budget != nullptr ? *budget : own_budget_),
         begin_(reinterpret_cast<const unsigned char*>(bytes.data())),
         at_(begin_),
         end_(begin_ + bytes.size()) {
@@ -329,7 +333,8 @@ class Reader {
     }
     detail::Region* region;
   };
-  MemoryBudget budget_;
+  MemoryBudget own_budget_;
+  MemoryBudget& budget_;
   RegionHold hold_;  // destroyed after every handle below
   detail::Region* const region_ = hold_.region;
 
@@ -848,7 +853,16 @@ StreamValue Reader::Run() {
 }  // namespace
 
 StreamValue ReadObjectStream(std::string_view bytes) {
-  Reader reader(bytes);
+  Reader reader(bytes, nullptr);
+  try {
+    return reader.Run();
+  } catch (const MemoryBudget::Exceeded& exceeded) {
+    throw ObjectStreamError(StreamErrorKind::kTooLarge, reader.opcode_offset(), exceeded.what());
+  }
+}
+
+StreamValue ReadObjectStream(std::string_view bytes, MemoryBudget& budget) {
+  Reader reader(bytes, &budget);
   try {
     return reader.Run();
   } catch (const MemoryBudget::Exceeded& exceeded) {

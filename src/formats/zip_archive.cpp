@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -12,6 +13,8 @@ namespace vantrel::formats {
 namespace {
 
 constexpr std::size_t kChunkBytes = 64 * 1024;
+// Z_DEFAULT_COMPRESSION (-1) stands for this level inside zlib.
+constexpr zip_uint32_t kZlibDefaultLevel = 6;
 
 std::string Describe(ArchiveErrorKind kind, const std::string& where, const std::string& detail) {
   std::string message = where + ": " + std::string(ArchiveErrorText(kind));
@@ -78,7 +81,8 @@ std::string_view ArchiveErrorText(ArchiveErrorKind kind) {
 ArchiveError::ArchiveError(ArchiveErrorKind kind, const std::string& where, const std::string& detail)
     : std::runtime_error(Describe(kind, where, detail)), kind_(kind) {}
 
-std::string ReadArchiveMember(std::string_view archive_bytes, std::string_view name, const ArchiveLimits& limits) {
+std::string ReadArchiveMember(std::string_view archive_bytes, std::string_view name, const ArchiveLimits& limits,
+                              MemoryBudget* budget) {
   ArchiveHandle archive = OpenForReading(archive_bytes, limits);
   const std::string member(name);
   const std::string where = "archive member \"" + member + "\"";
@@ -92,6 +96,26 @@ std::string ReadArchiveMember(std::string_view archive_bytes, std::string_view n
     throw ArchiveError(ArchiveErrorKind::kDamagedMember, where, LibzipText(zip_get_error(archive.get())));
   }
   std::string content;
+  std::size_t charged = 0;  // what `content` holds on the heap, as charged to `budget`
+  // Grows `content` to hold `needed` bytes, charging the new block while
+  // the old one is still held; false when the budget cannot take it.
+  // Grows `content` to hold `needed` bytes, charging the new block while
+  // the old one is still held; false when the budget cannot take it. The
+  // string at least doubles whatever is asked, so doubling is charged.
+  const auto grow = [&](std::size_t needed) {
+    const std::size_t wanted = std::max(needed, 2 * content.capacity());
+    if (budget == nullptr) {
+      content.reserve(wanted);
+      return true;
+    }
+    const std::size_t cost = HeapCost(wanted + 1);
+    if (!budget->Fits(cost)) return false;
+    budget->Take(cost);
+    content.reserve(wanted);
+    budget->Give(charged);
+    charged = cost;
+    return true;
+  };
   std::optional<std::string> failure;
   ArchiveErrorKind failure_kind = ArchiveErrorKind::kDamagedMember;
   char chunk[kChunkBytes];
@@ -102,9 +126,15 @@ std::string ReadArchiveMember(std::string_view archive_bytes, std::string_view n
       break;
     }
     if (got == 0) break;
-    if (content.size() + static_cast<std::size_t>(got) > limits.max_member_bytes) {
+    const std::size_t needed = content.size() + static_cast<std::size_t>(got);
+    if (needed > limits.max_member_bytes) {
       failure_kind = ArchiveErrorKind::kMemberTooLarge;
       failure = "more than " + std::to_string(limits.max_member_bytes) + " bytes";
+      break;
+    }
+    if (needed > content.capacity() && !grow(needed)) {
+      failure_kind = ArchiveErrorKind::kMemberTooLarge;
+      failure = "more than the read may hold for an archive of " + std::to_string(archive_bytes.size()) + " bytes";
       break;
     }
     content.append(chunk, static_cast<std::size_t>(got));
@@ -196,7 +226,9 @@ std::string WriteArchive(const std::vector<ArchiveMember>& members, std::time_t 
       zip_source_free(content);
       fail(zip_strerror(archive));
     }
-    if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0) != 0 ||
+    // libzip takes the level 0 for its own default, which is 9 for deflate:
+    // the level is given as zlib's default (6) explicitly.
+    if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, kZlibDefaultLevel) != 0 ||
         zip_file_set_mtime(archive, static_cast<zip_uint64_t>(index), modified, 0) != 0) {
       fail(zip_strerror(archive));
     }

@@ -27,6 +27,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/memory_budget.h"
+
 namespace vantrel::formats {
 
 enum class ArchiveErrorKind {
@@ -63,8 +65,14 @@ struct ArchiveLimits {
 // The content of member `name` of the archive held in `archive_bytes`.
 // Throws ArchiveError (kNotAnArchive, kTooManyEntries, kMissingMember,
 // kMemberTooLarge, kDamagedMember).
+//
+// With a `budget`, the block that holds the content is charged to it (each
+// larger block while the smaller one is still held; it stays charged after
+// the call), and a member that would pass the budget is refused as
+// kMemberTooLarge: a small archive cannot make its reader hold a member of
+// the full cap.
 std::string ReadArchiveMember(std::string_view archive_bytes, std::string_view name,
-                              const ArchiveLimits& limits = {});
+                              const ArchiveLimits& limits = {}, MemoryBudget* budget = nullptr);
 
 // The same for the archive file at `path` (a Windows or host path), read
 // through the platform layer. Throws ArchiveError, kUnreadableFile included.

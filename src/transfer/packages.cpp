@@ -1,7 +1,10 @@
 #include "transfer/packages.h"
 
 #include <array>
+#include <unordered_set>
 
+#include "clients/layouts.h"
+#include "formats/memory_budget.h"
 #include "formats/object_stream.h"
 #include "formats/stream_value.h"
 #include "platform/files.h"
@@ -41,6 +44,52 @@ std::optional<std::string> Utf8ToHostBytes(std::string_view utf8) {
 
 [[noreturn]] void Incorrect(std::string reason) {
   throw PackageError(PackageErrorKind::kIncorrectFormat, std::move(reason));
+}
+
+std::size_t package_steps = 0;
+
+// The budget passed: the whole package is refused, whichever entry was
+// being built (an ignored entry included, since the memory is spent).
+class OverBudget : public PackageError {
+ public:
+  explicit OverBudget(std::string reason) : PackageError(PackageErrorKind::kIncorrectFormat, std::move(reason)) {}
+};
+
+// Charges `bytes` to the read's budget before they are allocated.
+void Charge(formats::MemoryBudget& budget, std::size_t bytes) {
+  if (!budget.Fits(bytes)) {
+    throw OverBudget("the package expands to more than its read may hold (" + std::to_string(budget.limit()) +
+                     " bytes for this package)");
+  }
+  budget.Take(bytes);
+}
+
+// What a std::string of `size` bytes costs inside a container.
+constexpr std::size_t StringCost(std::size_t size) {
+  return sizeof(std::string) + (size > 15 ? formats::HeapCost(size + 1) : 0);
+}
+
+// The size of the host bytes a string value will become, before they are
+// made (a text string's host bytes are never longer than its UTF-8).
+std::size_t StringSize(const StreamValue& value) {
+  if (value.is_bytes()) return value.AsBytes().size();
+  if (value.is_text()) return value.AsText().size();
+  return 0;
+}
+
+// A key as a user may see it in a note: UTF-8, at most 200 bytes.
+std::string ShownKey(const StreamValue& key) {
+  std::string shown;
+  if (key.is_bytes()) {
+    shown = HostBytesAsUtf8(key.AsBytes().substr(0, 200));
+  } else if (key.is_text()) {
+    shown = std::string(key.AsText().substr(0, 200));
+    while (!shown.empty() && !platform::IsValidUtf8(shown)) shown.pop_back();
+  } else {
+    return "(" + std::string(formats::StreamKindName(key.kind())) + " key)";
+  }
+  if (StringSize(key) > 200) shown += "\u2026";
+  return shown;
 }
 
 // The host bytes of a string value. `what` names the value in the reason;
@@ -84,17 +133,18 @@ StreamValue TitleValue(const PackageTitle& title) {
   return title.unicode ? StreamValue::Text(title.data) : StreamValue::Bytes(title.data);
 }
 
-// The decoded dictionary of the member `member` of a package archive.
-StreamValue Payload(std::string_view archive_bytes, std::string_view member) {
+// The decoded dictionary of the member `member` of a package archive, the
+// member and the decoding charged to `budget`.
+StreamValue Payload(std::string_view archive_bytes, std::string_view member, formats::MemoryBudget& budget) {
   std::string stream;
   try {
-    stream = formats::ReadArchiveMember(archive_bytes, member);
+    stream = formats::ReadArchiveMember(archive_bytes, member, {}, &budget);
   } catch (const formats::ArchiveError& error) {
     throw PackageError(PackageErrorKind::kInvalidFormat, error.what());
   }
   StreamValue payload;
   try {
-    payload = formats::ReadObjectStream(stream);
+    payload = formats::ReadObjectStream(stream, budget);
   } catch (const formats::ObjectStreamError& error) {
     throw PackageError(PackageErrorKind::kInvalidFormat,
                        "member \"" + std::string(member) + "\" is no object stream: " + error.what());
@@ -160,10 +210,18 @@ PackageTitle TitleFromTyped(std::string_view utf8) {
 
 const formats::ConfigDict* PresetPackage::Find(std::string_view code) const {
   for (const auto& [layout, presets] : layouts) {
+    detail::CountPackageSteps(1);
     if (layout == code) return &presets;
   }
   return nullptr;
 }
+
+namespace detail {
+
+std::size_t PackageSteps() { return package_steps; }
+void CountPackageSteps(std::size_t steps) { package_steps += steps; }
+
+}  // namespace detail
 
 bool IsPlainLayoutCode(std::string_view code) {
   if (code.empty() || code == "." || code == "..") return false;
@@ -231,8 +289,15 @@ void WritePresetPackage(std::string_view path, const PresetPackage& package) {
   platform::WriteBytesSafely(path, EncodePresetPackage(package, std::time(nullptr)));
 }
 
+std::size_t PackageReadLimit(std::size_t package_bytes) {
+  constexpr std::size_t kBase = std::size_t{16} << 20;
+  if (package_bytes > (SIZE_MAX - kBase) / formats::kBudgetPerInputByte) return SIZE_MAX;
+  return kBase + formats::kBudgetPerInputByte * package_bytes;
+}
+
 SessionPlanPackage DecodeSessionPlanPackage(std::string_view archive_bytes) {
-  const StreamValue payload = Payload(archive_bytes, kSessionPlanMember);
+  formats::MemoryBudget budget = formats::MemoryBudget::WithLimit(PackageReadLimit(archive_bytes.size()));
+  const StreamValue payload = Payload(archive_bytes, kSessionPlanMember, budget);
   // Every required key is looked for before any kind is judged, so that a
   // missing key is reported as such.
   const StreamValue& title = Required(payload, "TITLE");
@@ -240,6 +305,7 @@ SessionPlanPackage DecodeSessionPlanPackage(std::string_view archive_bytes) {
   const StreamValue& pclass = Required(payload, "PCLASS");
   const StreamValue& layout = Required(payload, "LAYOUT");
   SessionPlanPackage package;
+  Charge(budget, StringSize(title) + StringSize(pclass) + StringSize(layout));
   package.title = TitleOf(title);
   package.pclass = HostString(pclass, Named("\"PCLASS\""));
   package.layout = HostString(layout, Named("\"LAYOUT\""));
@@ -247,40 +313,89 @@ SessionPlanPackage DecodeSessionPlanPackage(std::string_view archive_bytes) {
   if (!stage.is_list()) {
     Incorrect("\"STAGE\" is a " + std::string(formats::StreamKindName(stage.kind())) + ", not a list");
   }
+  Charge(budget, formats::HeapCost(stage.size() * sizeof(std::string)));
   package.stage.reserve(stage.size());
   for (const StreamValue& line : stage.items()) {
+    detail::CountPackageSteps(1);
     const std::size_t number = package.stage.size() + 1;
+    // One line may be the same string as every other (a memo fetch): each
+    // copy is charged before it is made.
+    Charge(budget, StringCost(StringSize(line)));
     package.stage.push_back(HostString(line, [&] { return "line " + std::to_string(number) + " of \"STAGE\""; }));
   }
   return package;
 }
 
 PresetPackage DecodePresetPackage(std::string_view archive_bytes) {
-  const StreamValue payload = Payload(archive_bytes, kPresetMember);
+  return DecodePresetPackageFor(archive_bytes, clients::GetLayoutCode("ALL"));
+}
+
+PresetPackage DecodePresetPackageFor(std::string_view archive_bytes, const std::vector<std::string>& strict_codes) {
+  formats::MemoryBudget budget = formats::MemoryBudget::WithLimit(PackageReadLimit(archive_bytes.size()));
+  const StreamValue payload = Payload(archive_bytes, kPresetMember, budget);
   const StreamValue& title = Required(payload, "TITLE");
   const StreamValue& pclass = Required(payload, "PCLASS");
   PresetPackage package;
+  Charge(budget, StringSize(title) + StringSize(pclass));
   package.title = TitleOf(title);
   package.pclass = HostString(pclass, Named("\"PCLASS\""));
+  const std::unordered_set<std::string_view> strict(strict_codes.begin(), strict_codes.end());
+  // Codes already taken: looked up by hash, so that a package of many
+  // entries costs time linear in their number.
+  std::unordered_set<std::string> taken;
+  Charge(budget, formats::HeapCost(payload.size() * (sizeof(package.layouts[0]) + 2 * sizeof(void*) +
+                                                     sizeof(std::string))));
+  package.layouts.reserve(payload.size());
+  taken.reserve(payload.size());
   for (const formats::StreamEntry& entry : payload.entries()) {
-    std::string code = HostString(entry.key, Named("a layout code"));
-    if (code == "TITLE" || code == "PCLASS") continue;
-    const std::string what = "layout \"" + code + "\"";
-    if (package.Find(code) != nullptr) Incorrect(what + " is given twice");
-    if (!entry.value.is_dict()) {
-      Incorrect(what + " is a " + std::string(formats::StreamKindName(entry.value.kind())) + ", not a dictionary");
+    detail::CountPackageSteps(1);
+    std::optional<std::string> code;
+    if (entry.key.is_bytes() || entry.key.is_text()) {
+      Charge(budget, 2 * StringCost(StringSize(entry.key)));
+      code = entry.key.is_bytes() ? std::optional<std::string>(std::string(entry.key.AsBytes()))
+                                  : Utf8ToHostBytes(entry.key.AsText());
     }
-    // Built afresh for every layout: two layouts that name one shared
-    // dictionary in the stream still get presets of their own.
-    formats::ConfigDict presets;
-    presets.Reserve(entry.value.size());
-    for (const formats::StreamEntry& item : entry.value.entries()) {
-      std::string key = HostString(item.key, [&] { return "a key of " + what; });
-      std::string value = HostString(item.value, [&] { return "the value of \"" + key + "\" in " + what; });
-      if (std::optional<std::string> fault = PresetEntryFault(key, value)) Incorrect(*fault + " in " + what);
-      presets.Set(std::move(key), std::move(value));
+    if (code && (*code == "TITLE" || *code == "PCLASS")) continue;
+    const bool checked = code && strict.contains(*code);
+    try {
+      if (!code) {
+        Incorrect(entry.key.is_text() ? "the code holds a character that the host's code page cannot store"
+                                      : "the code is a " + std::string(formats::StreamKindName(entry.key.kind())) +
+                                            ", not a string");
+      }
+      const std::string what = "layout \"" + *code + "\"";
+      if (taken.contains(*code)) Incorrect(what + " is given twice");
+      if (!entry.value.is_dict()) {
+        Incorrect(what + " is a " + std::string(formats::StreamKindName(entry.value.kind())) + ", not a dictionary");
+      }
+      // Built afresh for every layout: two layouts that name one shared
+      // dictionary in the stream still get presets of their own, and each
+      // copy is charged.
+      formats::ConfigDict presets;
+      Charge(budget, formats::HeapCost(entry.value.size() * (2 * sizeof(std::string) + 2 * sizeof(void*))));
+      presets.Reserve(entry.value.size());
+      for (const formats::StreamEntry& item : entry.value.entries()) {
+        detail::CountPackageSteps(1);
+        Charge(budget, StringCost(StringSize(item.key)) + StringCost(StringSize(item.value)));
+        std::string key = HostString(item.key, [&] { return "a key of " + what; });
+        std::string value = HostString(item.value, [&] { return "the value of \"" + key + "\" in " + what; });
+        if (std::optional<std::string> fault = PresetEntryFault(key, value)) Incorrect(*fault + " in " + what);
+        presets.Set(std::move(key), std::move(value));
+      }
+      taken.insert(*code);
+      package.layouts.emplace_back(std::move(*code), std::move(presets));
+    } catch (const OverBudget&) {
+      throw;
+    } catch (const PackageError& error) {
+      if (checked) throw;
+      // A reason may quote a whole key; a note needs only its start.
+      constexpr std::size_t kShownReason = 300;
+      const std::string_view reason = error.reason();
+      Charge(budget, 2 * StringCost(4 * kShownReason));
+      std::string shown = HostBytesAsUtf8(reason.substr(0, kShownReason));
+      if (reason.size() > kShownReason) shown += "\u2026";
+      package.ignored.push_back({ShownKey(entry.key), std::move(shown)});
     }
-    package.layouts.emplace_back(std::move(code), std::move(presets));
   }
   return package;
 }

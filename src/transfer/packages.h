@@ -22,6 +22,7 @@
 //       package is no preset package, and the reverse);
 //     - the member is damaged (bad CRC, shorter than declared), larger than
 //       64 MiB, or the archive holds more than 1024 entries;
+//     - the member, or its decoding, would pass the read budget (below);
 //     - the member does not decode as an object stream.
 //   "Incorrect file format" (kIncorrectFormat)
 //     - the payload is not a dictionary;
@@ -33,8 +34,28 @@
 //     - "LAYOUT" is no plain code (IsPlainLayoutCode);
 //     - a preset entry that the host's settings files cannot hold
 //       (PresetEntryFault): such a value could otherwise forge sections in
-//       the preset files it is merged into.
-
+//       the preset files it is merged into;
+//     - the typed package would pass the read budget: the stream may share
+//       one value many times (a memo fetch costs a few bytes), but the
+//       package built from it holds a copy for every place.
+//
+// The read budget. One read of a package of N bytes may hold at most
+// PackageReadLimit(N) = 16 MiB + 32 * N bytes, counting the decompressed
+// member, the decoded stream and the typed package together, each charged
+// before it is allocated. Packages of the host are a few MB at most, so an
+// honest one never comes near it, while a small file that inflates to the
+// 64 MiB member cap, or whose shared values expand to gigabytes, is refused
+// after a few MB of work. What is later built from a typed package (its
+// printed form, the merged preset files, the stages text written) is
+// linear in its size, so it stays within a small multiple of the budget.
+//
+// Which layout entries are checked. A preset package's entries other than
+// "TITLE" and "PCLASS" are layout codes; the install merges only those of
+// the local layout catalogue. An entry whose key is a code of the catalogue
+// is checked strictly as above (refused as kIncorrectFormat); any other
+// entry (an extra key such as "VERSION", a code of another installation's
+// catalogue) that is no dictionary of storable strings is not refused but
+// listed in `ignored` with its reason, and never installed.
 #include <cstddef>
 #include <ctime>
 #include <optional>
@@ -93,12 +114,23 @@ struct SessionPlanPackage {
   friend bool operator==(const SessionPlanPackage&, const SessionPlanPackage&) = default;
 };
 
+// An entry of a preset package that the install will not use, and why.
+struct IgnoredEntry {
+  std::string key;     // the entry's key as shown to a user (UTF-8, cut to 200 bytes)
+  std::string reason;  // UTF-8
+  friend bool operator==(const IgnoredEntry&, const IgnoredEntry&) = default;
+};
+
 struct PresetPackage {
   PackageTitle title;
   std::string pclass;
   // Layout code to that layout's presets ("section.option" to value), in the
-  // package's order. Each entry is a dictionary of its own.
+  // package's order. Each entry is a dictionary of its own; no code is
+  // given twice.
   std::vector<std::pair<std::string, formats::ConfigDict>> layouts;
+  // Entries outside the local catalogue that are no layout presets; empty
+  // for a package made by this system.
+  std::vector<IgnoredEntry> ignored = {};
 
   // The presets of layout `code`, or nullptr when the package has none.
   const formats::ConfigDict* Find(std::string_view code) const;
@@ -137,10 +169,17 @@ std::string EncodePresetPackage(const PresetPackage& package, std::time_t modifi
 void WriteSessionPlanPackage(std::string_view path, const SessionPlanPackage& package);
 void WritePresetPackage(std::string_view path, const PresetPackage& package);
 
+// 16 MiB + 32 * `package_bytes`: what one read of a package of that size
+// may hold (see the top).
+std::size_t PackageReadLimit(std::size_t package_bytes);
+
 // Reads a package from archive bytes or from the file at `path`. Throws
-// PackageError as listed at the top.
+// PackageError as listed at the top. A preset package's layout entries are
+// checked strictly for the codes of the local layout catalogue
+// (clients::layout_list), or, with DecodePresetPackageFor, for `strict_codes`.
 SessionPlanPackage DecodeSessionPlanPackage(std::string_view archive_bytes);
 PresetPackage DecodePresetPackage(std::string_view archive_bytes);
+PresetPackage DecodePresetPackageFor(std::string_view archive_bytes, const std::vector<std::string>& strict_codes);
 SessionPlanPackage ReadSessionPlanPackage(std::string_view path);
 PresetPackage ReadPresetPackage(std::string_view path);
 
@@ -148,5 +187,16 @@ PresetPackage ReadPresetPackage(std::string_view path);
 // archive with neither member is kInvalidFormat.
 using AnyPackage = std::variant<SessionPlanPackage, PresetPackage>;
 AnyPackage ReadAnyPackage(std::string_view path);
+
+namespace detail {
+
+// A count of the steps taken over package entries (each entry visited, each
+// code compared or looked up) by the decoders, PresetPackage::Find and the
+// preset install, since the program started: for tests that check that the
+// work grows linearly with the package.
+std::size_t PackageSteps();
+void CountPackageSteps(std::size_t steps);
+
+}  // namespace detail
 
 }  // namespace vantrel::transfer

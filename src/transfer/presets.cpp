@@ -1,5 +1,7 @@
 #include "transfer/presets.h"
 
+#include <unordered_map>
+
 #include "clients/layouts.h"
 #include "formats/settings_file.h"
 #include "platform/files.h"
@@ -23,14 +25,41 @@ std::vector<std::string_view> Fields(std::string_view entry) {
   return fields;
 }
 
+// The reason of a settings error without the file it names at its start:
+// the callers name the file once themselves.
+std::string ReasonWithoutFile(const formats::SettingsError& error) {
+  if (error.kind() == formats::SettingsErrorKind::kNoConfigFile) {
+    return std::string(formats::SettingsErrorText(error.kind()));
+  }
+  const std::string_view text = error.what();
+  const std::string prefix = (error.file().empty() ? std::string("settings text") : error.file()) + ": ";
+  return std::string(text.starts_with(prefix) ? text.substr(prefix.size()) : text);
+}
+
 // The local preset file as a ConfigDict with "__filename"; PresetFileError
 // when it does not read.
 formats::ConfigDict LoadPresetFile(const std::string& path) {
   try {
     return formats::LoadConfig(path);
   } catch (const formats::SettingsError& error) {
-    throw PresetFileError(path, error.what());
+    throw PresetFileError(path, ReasonWithoutFile(error));
   }
+}
+
+// Why the file that WriteConfig would make of `merged` would not read
+// back with the reader every later install and the host use (a value
+// holding "%(nosuch)s" fails its expansion), or no value when it reads.
+// The text is made and read in memory, as the host's text mode would store
+// and read it.
+std::optional<std::string> ReadBackFault(const formats::ConfigDict& merged) {
+  std::string text;
+  formats::detail::WriteSettingsText(text, merged, {}, {});
+  try {
+    formats::LoadConfigString(platform::FromHostText(platform::ToHostText(text)));
+  } catch (const formats::SettingsError& error) {
+    return ReasonWithoutFile(error);
+  }
+  return std::nullopt;
 }
 
 std::string JoinLines(const std::vector<std::string>& paths) {
@@ -108,14 +137,30 @@ bool ClassesCompatible(std::string_view package_class, std::string_view chosen) 
   return (package_class == "AT") == (chosen == "AT");
 }
 
+PresetMergeError::PresetMergeError(std::string code, std::string path, const std::string& reason)
+    : std::runtime_error("The presets for layout " + HostBytesAsUtf8(code) + " cannot be installed: the preset file " +
+                         path + " would not read back afterwards:\n" + reason),
+      code_(std::move(code)),
+      path_(std::move(path)) {}
+
 std::vector<PresetMerge> PlanPresetInstall(std::string_view program_path, std::string_view chosen,
                                            const PresetPackage& package) {
+  // The package's layouts by code, looked up once per catalogue entry: a
+  // package of many layouts costs time linear in their number.
+  std::unordered_map<std::string_view, const formats::ConfigDict*> by_code;
+  by_code.reserve(package.layouts.size());
+  for (const auto& [code, presets] : package.layouts) {
+    detail::CountPackageSteps(1);
+    by_code.emplace(code, &presets);
+  }
   std::vector<PresetMerge> merges;
   for (const std::string& code : GetListOfLayouts(LayoutListMode::kCode)) {
+    detail::CountPackageSteps(1);
+    const auto found = by_code.find(code);
+    if (found == by_code.end()) continue;
+    const formats::ConfigDict* incoming = found->second;
     const std::string path = PresetFilePath(program_path, chosen, code);
     if (!platform::Exists(path)) continue;
-    const formats::ConfigDict* incoming = package.Find(code);
-    if (incoming == nullptr) continue;
     PresetMerge merge{path, LoadPresetFile(path), 0};
     // Walks the package's own entries of this layout and never changes
     // them: each layout is merged from what the package holds for it.
@@ -125,7 +170,11 @@ std::vector<PresetMerge> PlanPresetInstall(std::string_view program_path, std::s
       merge.merged.Set(key, value);
       ++merge.changed;
     }
-    if (merge.changed != 0) merges.push_back(std::move(merge));
+    if (merge.changed == 0) continue;
+    if (std::optional<std::string> fault = ReadBackFault(merge.merged)) {
+      throw PresetMergeError(code, path, *fault);
+    }
+    merges.push_back(std::move(merge));
   }
   return merges;
 }
@@ -156,6 +205,9 @@ InstallOutcome InstallPresetPackage(std::string_view program_path, const PresetP
   } catch (const PresetFileError& error) {
     reporter.Error(kInstallPresetsTitle, std::string(error.what()) + "\n\nNo preset file was changed.");
     return InstallOutcome::kUnreadableFile;
+  } catch (const PresetMergeError& error) {
+    reporter.Error(kInstallPresetsTitle, std::string(error.what()) + "\n\nNo preset file was changed.");
+    return InstallOutcome::kUnreadableResult;
   }
   const PresetWriteResult result = WritePresetMerges(merges);
   if (!result.failed.empty()) {

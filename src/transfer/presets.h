@@ -75,12 +75,31 @@ struct PresetMerge {
   std::size_t changed = 0;     // values the package brought that were new or different
 };
 
+// A merge whose file would not read back: the preset file of layout
+// `code` at `path`, with the package's values merged in, would fail the
+// settings reader (a value holding "%(nosuch)s", say), so that neither a
+// later install nor the host could read it. what() is the message for the
+// user, naming the layout, the file and the line at fault.
+class PresetMergeError : public std::runtime_error {
+ public:
+  PresetMergeError(std::string code, std::string path, const std::string& reason);
+  const std::string& code() const { return code_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string code_;
+  std::string path_;
+};
+
 // For every layout of the catalogue, in catalogue order, whose preset file
 // exists in class `chosen` and for which the package has presets: reads the
 // local file, drops the package values equal to the local ones (byte for
-// byte), and merges the rest in. Layouts left with nothing to change are
-// not listed. Nothing is written. Throws PresetFileError for a local file
-// that does not read.
+// byte), and merges the rest in. Each merged result is then written and
+// read back in memory with the settings reader. Layouts left with nothing
+// to change are not listed. Nothing is written. Time is linear in the
+// package's layouts plus the catalogue. Throws PresetFileError for a local
+// file that does not read, PresetMergeError for a merge that would not read
+// back.
 std::vector<PresetMerge> PlanPresetInstall(std::string_view program_path, std::string_view chosen,
                                            const PresetPackage& package);
 
@@ -97,6 +116,7 @@ PresetWriteResult WritePresetMerges(const std::vector<PresetMerge>& merges);
 enum class InstallOutcome {
   kIncompatible,     // "Improper format for presets"
   kUnreadableFile,   // a local preset file did not read; nothing written
+  kUnreadableResult, // a merged preset file would not read back; nothing written
   kNothingNeeded,    // "No presets needed installation!"
   kUpdated,          // "Success updating presets"
   kSomeFailed,       // some files could not be written; the report names them
@@ -104,8 +124,9 @@ enum class InstallOutcome {
 
 // The install after its questions: the compatibility rule, the merge of
 // every layout, the writes and the closing report (titled "Installing
-// Presets"). Every local file is read and merged before the first is
-// written, so a file that does not read leaves every file as it was.
+// Presets"). Every local file is read, merged and its result read back
+// before the first is written, so a file that does not read, or a merge
+// that would not read back, leaves every file as it was.
 InstallOutcome InstallPresetPackage(std::string_view program_path, const PresetPackage& package,
                                     std::string_view chosen, Reporter& reporter);
 

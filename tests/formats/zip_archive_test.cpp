@@ -114,6 +114,22 @@ TEST(ArchiveTest, AMemberAtTheCapIsRead) {
   EXPECT_EQ(ReadArchiveMember(RawArchive("Presets.", content), "Presets.", {.max_member_bytes = 1000}), content);
 }
 
+TEST(ArchiveTest, ABudgetBoundsWhatAMemberMayInflateTo) {
+  const std::string content(std::size_t{1} << 20, 'a');
+  const std::string archive = RawArchive("Presets.", content);
+  MemoryBudget small = MemoryBudget::WithLimit(std::size_t{256} << 10);
+  try {
+    ReadArchiveMember(archive, "Presets.", {}, &small);
+    ADD_FAILURE() << "read past the budget";
+  } catch (const ArchiveError& error) {
+    EXPECT_EQ(error.kind(), ArchiveErrorKind::kMemberTooLarge) << error.what();
+  }
+  EXPECT_LE(small.peak(), small.limit());
+  MemoryBudget enough = MemoryBudget::WithLimit(std::size_t{8} << 20);
+  EXPECT_EQ(ReadArchiveMember(archive, "Presets.", {}, &enough), content);
+  EXPECT_GE(enough.used(), content.size());
+}
+
 TEST(ArchiveTest, EveryPrefixOfAnArchiveIsRefusedCleanly) {
   const std::string good = RawArchive("Presets.", std::string(300, 'q') + "tail");
   for (std::size_t length = 0; length < good.size(); ++length) {

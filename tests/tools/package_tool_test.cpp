@@ -6,6 +6,7 @@
 
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "formats/object_stream.h"
 #include "formats/zip_archive.h"
 #include "transfer/packages.h"
 
@@ -41,6 +42,43 @@ TEST(PackageToolTest, ShowsASessionPlanPackage) {
   EXPECT_EQ(result.out,
             "kind: session plan package\ntitle: Plan \xC3\xA9 (text string)\nprotocol class: AT\nlayout: 6r\n"
             "stage: 2 lines\n  1\tBaseline\n  2\tRelax\n");
+}
+
+TEST(PackageToolTest, ControlCharactersAreShownEscaped) {
+  testing::TempDir dir;
+  const std::string spx = (dir / "p.SPX").string();
+  transfer::WriteSessionPlanPackage(
+      spx, {{"Evil\x1B]0;owned\x07\r", false}, "SMR", "8", {"1\tBase\x1B[2Jline\n", std::string("2\0x\rgone", 8)}});
+  testing::ProcessResult result = Tool({"package", "show", spx});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "kind: session plan package\ntitle: Evil\\x1B]0;owned\\x07\\r\nprotocol class: SMR\nlayout: 8\n"
+            "stage: 2 lines\n  1\tBase\\x1B[2Jline\n  2\\x00x\\rgone\n");
+
+  const std::string prx = (dir / "p.PRX").string();
+  transfer::WritePresetPackage(prx, {{"T\xE9", false}, "SMR", {{"8", formats::ConfigDict{{"a.b\x1B", "v\x9B\x81"}}}}});
+  result = Tool({"package", "show", prx});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  // Host bytes are shown as UTF-8; the byte 0x81, undefined in the code
+  // page, stands for a C1 control.
+  EXPECT_EQ(result.out,
+            "kind: preset package\ntitle: T\xC3\xA9\nprotocol class: SMR\n"
+            "layout 8: 1 values\n  a.b\\x1B = v\xE2\x80\xBA\\u0081\n");
+}
+
+TEST(PackageToolTest, NotesTheEntriesAnInstallIgnores) {
+  testing::TempDir dir;
+  formats::StreamValue payload = formats::StreamValue::Dict();
+  payload.Set(formats::StreamValue::Bytes("TITLE"), formats::StreamValue::Bytes("t"));
+  payload.Set(formats::StreamValue::Bytes("PCLASS"), formats::StreamValue::Bytes("SMR"));
+  payload.Set(formats::StreamValue::Bytes("VERSION"), formats::StreamValue::Bytes("2"));
+  dir.Write("v.PRX", formats::WriteArchive({{"Presets.", formats::WriteObjectStream(payload, formats::StreamForm::kText)}},
+                                           1700000000));
+  const testing::ProcessResult result = Tool({"package", "show", (dir / "v.PRX").string()});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "kind: preset package\ntitle: t\nprotocol class: SMR\n"
+            "ignored entry VERSION: layout \"VERSION\" is a byte string, not a dictionary\n");
 }
 
 TEST(PackageToolTest, RefusesAsTheInstallWouldAndExitsOne) {

@@ -163,13 +163,6 @@ std::vector<RefusalRow> PresetRefusals() {
          return PresetPayload({{"8", layout}});
        },
        kIncorrect},
-      {"LayoutCodeIsANumber",
-       [] {
-         StreamValue payload = Dict({{"TITLE", B("t")}, {"PCLASS", B("SMR")}});
-         payload.Set(StreamValue::Int(8), Presets({{"a.b", "1"}}));
-         return Archive("Presets.", payload);
-       },
-       kIncorrect},
       {"ValueForgesASection",
        [] { return PresetPayload({{"8", Presets({{"baseline.duration", "60\r\n[Evil]\r\nx=1"}})}}); }, kIncorrect},
       {"ValueHoldsNul",
@@ -248,6 +241,168 @@ TEST_P(SessionPlanPackageRefusal, GivesItsMessage) { ExpectRefused(GetParam(), D
 INSTANTIATE_TEST_SUITE_P(Rows, SessionPlanPackageRefusal, ::testing::ValuesIn(PlanRefusals()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Entries that the install never merges: they are listed as ignored, with
+// their reason, and the package is read. The same entries under a code of
+// the local catalogue ("8") are refused by the rows above.
+struct IgnoredRow {
+  const char* name;
+  std::function<StreamValue()> payload;
+  const char* key;     // as shown
+  const char* reason;  // a part of the reason
+};
+
+StreamValue WithEntry(StreamValue key, StreamValue value) {
+  StreamValue payload = Dict({{"TITLE", B("t")}, {"PCLASS", B("SMR")}});
+  payload.Set(std::move(key), std::move(value));
+  payload.Set(B("8"), Presets({{"baseline.duration", "60"}}));
+  return payload;
+}
+
+std::vector<IgnoredRow> IgnoredRows() {
+  return {
+      {"VersionString", [] { return WithEntry(B("VERSION"), B("2.1")); }, "VERSION", "not a dictionary"},
+      {"VersionNumber", [] { return WithEntry(B("VERSION"), StreamValue::Int(3)); }, "VERSION", "not a dictionary"},
+      {"LayoutCodeIsANumber", [] { return WithEntry(StreamValue::Int(8), Presets({{"a.b", "1"}})); }, "(integer key)",
+       "not a string"},
+      {"ForeignLayoutForgesASection",
+       [] { return WithEntry(B("77q"), Presets({{"baseline.duration", "60\r\n[Evil]\r\nx=1"}})); }, "77q",
+       "carriage return"},
+      {"ForeignLayoutValueIsANumber",
+       [] {
+         StreamValue layout = StreamValue::Dict();
+         layout.Set(B("baseline.duration"), StreamValue::Int(60));
+         return WithEntry(B("77q"), layout);
+       },
+       "77q", "not a string"},
+      {"ForeignLayoutKeyWithoutFullStop", [] { return WithEntry(B("77q"), Presets({{"__filename", "C:\\x"}})); },
+       "77q", "names no section"},
+      {"CodeOutsideTheHostCodePage", [] { return WithEntry(StreamValue::Text("\u4e2d"), Presets({{"a.b", "1"}})); },
+       "\u4e2d", "code page"},
+  };
+}
+
+void PrintTo(const IgnoredRow& row, std::ostream* out) { *out << row.name; }
+
+class PresetPackageIgnoredEntry : public ::testing::TestWithParam<IgnoredRow> {};
+TEST_P(PresetPackageIgnoredEntry, IsListedAndTheRestIsRead) {
+  const IgnoredRow& row = GetParam();
+  const PresetPackage package = DecodePresetPackage(Archive("Presets.", row.payload()));
+  ASSERT_EQ(package.layouts.size(), 1u);
+  EXPECT_EQ(package.layouts[0].first, "8");
+  ASSERT_EQ(package.ignored.size(), 1u);
+  EXPECT_EQ(package.ignored[0].key, row.key);
+  EXPECT_NE(package.ignored[0].reason.find(row.reason), std::string::npos) << package.ignored[0].reason;
+}
+INSTANTIATE_TEST_SUITE_P(Rows, PresetPackageIgnoredEntry, ::testing::ValuesIn(IgnoredRows()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PackageTest, OnlyTheGivenCodesAreCheckedStrictly) {
+  const std::string bytes = PresetPayload({{"14ab", Presets({{"a.b", "1\r\n[Evil]"}})}});
+  EXPECT_THROW(DecodePresetPackageFor(bytes, {"5", "14ab"}), PackageError);
+  const PresetPackage package = DecodePresetPackageFor(bytes, {"5", "8"});
+  EXPECT_TRUE(package.layouts.empty());
+  ASSERT_EQ(package.ignored.size(), 1u);
+  EXPECT_EQ(package.ignored[0].key, "14ab");
+}
+
+TEST(PackageTest, ACodeGivenTwiceIsRefusedInTheCatalogueAndIgnoredOutsideIt) {
+  for (const char* code : {"8", "77q"}) {
+    StreamValue payload = Dict({{"TITLE", B("t")}, {"PCLASS", B("SMR")}});
+    payload.Set(B(code), Presets({{"a.b", "1"}}));
+    payload.Set(StreamValue::Text(code), Presets({{"a.b", "2"}}));
+    const std::string bytes = Archive("Presets.", payload);
+    if (std::string_view(code) == "8") {
+      EXPECT_THROW(DecodePresetPackage(bytes), PackageError);
+    } else {
+      const PresetPackage package = DecodePresetPackage(bytes);
+      ASSERT_EQ(package.layouts.size(), 1u);
+      EXPECT_EQ(*package.layouts[0].second.Find("a.b"), "1");
+      ASSERT_EQ(package.ignored.size(), 1u);
+      EXPECT_NE(package.ignored[0].reason.find("twice"), std::string::npos);
+    }
+  }
+}
+
+// The read budget: values that the stream shares are charged for every
+// copy the typed package holds, and a small file cannot inflate to the
+// member cap.
+std::string SharedLinesPlan(std::size_t line_bytes, std::size_t copies) {
+  const StreamValue line = B(std::string(line_bytes, 'A'));
+  std::vector<StreamValue> lines(copies, line);
+  return Archive("Stages.", Dict({{"TITLE", B("t")},
+                                  {"PCLASS", B("SMR")},
+                                  {"LAYOUT", B("8")},
+                                  {"STAGE", StreamValue::List(std::move(lines))}}));
+}
+
+std::string SharedDictPresets(std::size_t entries, std::size_t layouts) {
+  StreamValue shared = StreamValue::Dict();
+  for (std::size_t i = 0; i < entries; ++i) shared.Set(B("sec.opt" + std::to_string(i)), B(std::string(80, 'v')));
+  StreamValue payload = Dict({{"TITLE", B("t")}, {"PCLASS", B("SMR")}});
+  for (std::size_t i = 0; i < layouts; ++i) payload.Set(B("L" + std::to_string(i)), shared);
+  return Archive("Presets.", payload);
+}
+
+TEST(PackageBudget, SharedValuesAreChargedAsWhatTheyBecome) {
+  // 1 MB shared 4,000 times: a 1 KB file that would be a 4 GB package.
+  const std::string lines = SharedLinesPlan(1 << 20, 4000);
+  EXPECT_LT(lines.size(), 8000u);
+  try {
+    DecodeSessionPlanPackage(lines);
+    ADD_FAILURE() << "accepted";
+  } catch (const PackageError& error) {
+    EXPECT_EQ(error.kind(), kIncorrect);
+    EXPECT_NE(error.reason().find("expands"), std::string::npos) << error.reason();
+  }
+  // 1 MB of presets shared by 3,000 layouts, outside the catalogue or not.
+  const std::string presets = SharedDictPresets(10000, 3000);
+  try {
+    DecodePresetPackage(presets);
+    ADD_FAILURE() << "accepted";
+  } catch (const PackageError& error) {
+    EXPECT_EQ(error.kind(), kIncorrect);
+    EXPECT_NE(error.reason().find("expands"), std::string::npos) << error.reason();
+  }
+  // Sharing within the budget is read as before.
+  const SessionPlanPackage few = DecodeSessionPlanPackage(SharedLinesPlan(1000, 50));
+  EXPECT_EQ(few.stage.size(), 50u);
+  EXPECT_EQ(few.stage[49], std::string(1000, 'A'));
+}
+
+TEST(PackageBudget, ASmallFileCannotInflateToTheMemberCap) {
+  // 64 MiB of one opcode deflate to about 64 KB.
+  const std::string bytes = RawArchive("Presets.", "(" + std::string((std::size_t{64} << 20) - 2, 'N') + ".");
+  ASSERT_LT(bytes.size(), std::size_t{200} << 10);
+  try {
+    DecodePresetPackage(bytes);
+    ADD_FAILURE() << "accepted";
+  } catch (const PackageError& error) {
+    EXPECT_EQ(error.kind(), kInvalid);
+    EXPECT_NE(error.reason().find("may hold"), std::string::npos) << error.reason();
+  }
+  EXPECT_EQ(PackageReadLimit(bytes.size()), (std::size_t{16} << 20) + 32 * bytes.size());
+}
+
+// Steps over package entries (each entry visited, each code compared or
+// looked up) for a package of `count` layouts sharing one empty dictionary.
+std::size_t StepsForLayouts(std::size_t count) {
+  const StreamValue empty = StreamValue::Dict();
+  StreamValue payload = Dict({{"TITLE", B("t")}, {"PCLASS", B("SMR")}});
+  for (std::size_t i = 0; i < count; ++i) payload.Set(B("k" + std::to_string(i)), empty);
+  const std::string bytes = Archive("Presets.", payload);
+  const std::size_t before = detail::PackageSteps();
+  const PresetPackage package = DecodePresetPackage(bytes);
+  EXPECT_EQ(package.layouts.size(), count);
+  return detail::PackageSteps() - before;
+}
+
+TEST(PackageTest, ManyLayoutsSharingOneDictionaryCostLinearWork) {
+  const std::size_t small = StepsForLayouts(5000);
+  const std::size_t large = StepsForLayouts(20000);
+  EXPECT_GE(small, 5000u);
+  EXPECT_LE(large, 5 * small) << small << " steps for 5,000 layouts, " << large << " for 20,000";
+}
+
 TEST(PackageTest, MessagesAreTheUsersWords) {
   EXPECT_EQ(PackageErrorText(kInvalid), "Invalid file format");
   EXPECT_EQ(PackageErrorText(kIncorrect), "Incorrect file format");
@@ -259,6 +414,17 @@ TEST(PackageTest, ValuesTheHostCanHoldAreAccepted) {
   const PresetPackage package = DecodePresetPackage(PresetPayload(
       {{"8", Presets({{"train up.threshold 1", "12.5"}, {"a.b.c", "x"}, {"n.note", "one\ntwo"}, {"p.q", "50%"}})}}));
   EXPECT_EQ(package.Find("8")->size(), 4u);
+}
+
+TEST(PackageTest, MembersAreDeflatedAtZlibsDefaultLevel) {
+  const std::string bytes = EncodePresetPackage(SamplePresets(), kStamp);
+  ASSERT_GE(bytes.size(), 30u);
+  ASSERT_EQ(bytes.substr(0, 4), std::string("PK\x03\x04"));
+  // Bits 1 and 2 of the general purpose flags tell the deflate option: 0 for
+  // the normal (default) level, 1 for maximum.
+  const auto flags = static_cast<unsigned char>(bytes[6]);
+  EXPECT_EQ((flags >> 1) & 3, 0) << "flags " << int(flags);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[8]), 8);  // deflate
 }
 
 TEST(PackageTest, FilesAreWrittenSafelyAndReadByKind) {

@@ -24,6 +24,7 @@ using fixtures::Archive;
 using fixtures::B;
 using fixtures::Dict;
 using fixtures::Presets;
+using fixtures::StreamValue;
 
 using testing::RecordingReporter;
 using testing::Report;
@@ -186,6 +187,103 @@ TEST_F(PresetsTest, AFileThatDoesNotReadStopsTheInstallBeforeAnythingIsWritten) 
   EXPECT_EQ(reporter.reports[0].title, "Installing Presets");
   EXPECT_NE(reporter.reports[0].text.find(PresetFilePath(Program(), "SMR", "8")), std::string::npos);
   EXPECT_EQ(File("SMR", "5"), "[Baseline]\nDuration = 30\n");
+}
+
+TEST_F(PresetsTest, TheUnreadableFileIsNamedOnce) {
+  WriteFile("SMR", "8", "Duration = 60 before any section\n");
+  const std::string path = PresetFilePath(Program(), "SMR", "8");
+  try {
+    CollectPresets(Program(), "SMR", {"8"});
+    ADD_FAILURE() << "no error";
+  } catch (const PresetFileError& error) {
+    const std::string text = error.what();
+    EXPECT_EQ(text.find(path), text.rfind(path)) << text;
+    EXPECT_NE(text.find("before the first section"), std::string::npos) << text;
+  }
+}
+
+// Merged values that would make the preset file unreadable to the settings
+// reader, in every later install and in the host: the whole install is
+// refused, naming the layout, and nothing is written.
+struct UnreadableMergeRow {
+  const char* name;
+  const char* local;
+  std::pair<const char*, const char*> incoming;
+};
+
+// Rows print as their names in test output.
+void PrintTo(const UnreadableMergeRow& row, std::ostream* out) { *out << row.name; }
+
+class PresetsUnreadableMerge : public PresetsTest, public ::testing::WithParamInterface<UnreadableMergeRow> {};
+
+TEST_P(PresetsUnreadableMerge, IsRefusedBeforeAnyWrite) {
+  const UnreadableMergeRow& row = GetParam();
+  WriteFile("SMR", "5", "[Baseline]\nDuration = 30\n");
+  WriteFile("SMR", "8", row.local);
+  const std::string before5 = File("SMR", "5");
+  const std::string before8 = File("SMR", "8");
+  PresetPackage package{{"t", false}, "SMR", {}};
+  package.layouts.emplace_back("5", formats::ConfigDict{{"baseline.duration", "31"}});
+  package.layouts.emplace_back("8", formats::ConfigDict{{row.incoming.first, row.incoming.second}});
+  RecordingReporter reporter;
+  EXPECT_EQ(InstallPresetPackage(Program(), package, "SMR", reporter), InstallOutcome::kUnreadableResult);
+  ASSERT_EQ(reporter.reports.size(), 1u);
+  EXPECT_TRUE(reporter.reports[0].error);
+  EXPECT_EQ(reporter.reports[0].title, "Installing Presets");
+  const std::string& text = reporter.reports[0].text;
+  EXPECT_NE(text.find("layout 8"), std::string::npos) << text;
+  EXPECT_NE(text.find(PresetFilePath(Program(), "SMR", "8")), std::string::npos) << text;
+  EXPECT_EQ(File("SMR", "5"), before5);
+  EXPECT_EQ(File("SMR", "8"), before8);
+}
+
+const UnreadableMergeRow kUnreadableMerges[] = {
+    {"ReferenceToNoOption", "[Baseline]\nDuration = 60\n", {"baseline.note", "%(nosuch)s"}},
+    {"StrayPercentBeforeParenthesis", "[Baseline]\nDuration = 60\n", {"baseline.note", "50%(x"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, PresetsUnreadableMerge, ::testing::ValuesIn(kUnreadableMerges),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PresetsTest, ReferencesThatResolveAreInstalled) {
+  WriteFile("SMR", "8", "[Baseline]\nDuration = 60\n");
+  PresetPackage package{{"t", false}, "SMR", {{"8", formats::ConfigDict{{"baseline.note", "%(duration)s s"}}}}};
+  RecordingReporter reporter;
+  EXPECT_EQ(InstallPresetPackage(Program(), package, "SMR", reporter), InstallOutcome::kUpdated);
+  EXPECT_EQ(*Load("SMR", "8").Find("baseline.note"), "60 s");
+}
+
+TEST_F(PresetsTest, EntriesOutsideTheCatalogueDoNotStopTheInstall) {
+  WriteFile("SMR", "8", "[Baseline]\nDuration = 60\n");
+  StreamValue payload = Dict({{"TITLE", B("t")}, {"PCLASS", B("SMR")}, {"VERSION", B("2")}});
+  payload.Set(B("77q"), Presets({{"baseline.duration", "1\r\n[Evil]"}}));
+  payload.Set(B("8"), Presets({{"baseline.duration", "61"}}));
+  const PresetPackage package = DecodePresetPackage(Archive("Presets.", payload));
+  EXPECT_EQ(package.ignored.size(), 2u);
+  RecordingReporter reporter;
+  EXPECT_EQ(InstallPresetPackage(Program(), package, "SMR", reporter), InstallOutcome::kUpdated);
+  EXPECT_EQ(Load("SMR", "8"), (formats::ConfigDict{{"baseline.duration", "61"}}));
+}
+
+// Steps of the install's merge plan for a package of `count` layouts and a
+// catalogue of a tenth as many.
+std::size_t PlanStepsForLayouts(const std::string& program, std::size_t count) {
+  std::vector<std::pair<std::string, std::string>> catalogue{{"8", "8-trace"}};
+  for (std::size_t i = 0; i < count / 10; ++i) catalogue.emplace_back("c" + std::to_string(i), "c");
+  clients::MakeLayoutLists(catalogue);
+  PresetPackage package{{"t", false}, "SMR", {}};
+  for (std::size_t i = 0; i < count; ++i) package.layouts.emplace_back("k" + std::to_string(i), formats::ConfigDict{});
+  package.layouts.emplace_back("8", formats::ConfigDict{{"baseline.duration", "61"}});
+  const std::size_t before = detail::PackageSteps();
+  EXPECT_EQ(PlanPresetInstall(program, "SMR", package).size(), 1u);
+  return detail::PackageSteps() - before;
+}
+
+TEST_F(PresetsTest, PlanningAnInstallOfManyLayoutsCostsLinearWork) {
+  WriteFile("SMR", "8", "[Baseline]\nDuration = 60\n");
+  const std::size_t small = PlanStepsForLayouts(Program(), 5000);
+  const std::size_t large = PlanStepsForLayouts(Program(), 20000);
+  EXPECT_LE(large, 5 * small) << small << " steps for 5,000 layouts, " << large << " for 20,000";
 }
 
 // Files larger than the limit cannot be written by this process (root
