@@ -857,7 +857,7 @@ StreamValue ReadObjectStream(std::string_view bytes) {
 }
 
 StreamValue ReadObjectStreamTextFile(std::string_view path) {
-  const std::string text = platform::ReadText(path);
+  const std::string text = platform::ReadTextCapped(path);
   return ReadObjectStream(text);
 }
 
