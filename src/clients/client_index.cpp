@@ -116,6 +116,7 @@ void WriteClientIndex(const common::Edict& edict, const ClientDict& clients) {
     // concurrent rebuild renamed this one's (or its own) into place first,
     // a whole index stands there and nothing failed.
     if (error.kind() == platform::FileErrorKind::kNotFound && platform::IsRegularFile(index)) return;
+    RemoveIfThere(work);
     throw;
   }
 }
