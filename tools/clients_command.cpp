@@ -9,6 +9,8 @@
 #include "clients/registry.h"
 #include "command_registry.h"
 #include "formats/stream_print.h"
+#include "platform/files.h"
+#include "platform/terminal_text.h"
 
 namespace vantrel::tool {
 
@@ -42,22 +44,34 @@ int List(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     return kExitUsage;
   }
   clients::SetEdict(EnvironmentFor(*folder));
-  for (const std::string& line : clients::makeClist(nullptr, mode, std::nullopt, scan)) out << line << '\n';
+  // Names are the host's bytes; a terminal must not take them as commands.
+  for (const std::string& line : clients::makeClist(nullptr, mode, std::nullopt, scan)) {
+    out << platform::EscapeControlCharacters(line) << '\n';
+  }
   out.flush();
   return out ? kExitOk : kExitFailure;
 }
 
-int Index(const std::string& folder, std::ostream& out) {
+int Index(const std::string& folder, std::ostream& out, std::ostream& err) {
   const common::Edict edict = EnvironmentFor(folder);
   clients::SetEdict(edict);
-  out << formats::PrintStreamValue(clients::ClientDictToStream(clients::RebuildClientIndex(nullptr, edict))) << '\n';
+  clients::ClientDict scanned;
+  try {
+    scanned = clients::RebuildClientIndex(nullptr, edict, clients::IndexWriteFailure::kThrow);
+  } catch (const platform::FileError& error) {
+    // The GUI goes on silently with its scan; a script must know.
+    err << "vantrel-tool clients index: the index was not written: " << platform::EscapeControlCharacters(error.what())
+        << '\n';
+    return kExitFailure;
+  }
+  out << formats::PrintStreamValue(clients::ClientDictToStream(scanned)) << '\n';
   out.flush();
   return out ? kExitOk : kExitFailure;
 }
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (!args.empty() && args[0] == "list") return List(args, out, err);
-  if (args.size() == 2 && args[0] == "index") return Index(args[1], out);
+  if (args.size() == 2 && args[0] == "index") return Index(args[1], out, err);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     PrintUsage(out, "clients");
     return kExitOk;
@@ -71,7 +85,8 @@ const Registrar registrar(CommandGroup{
     "clients",
     "clients list [--protocol] [--sham] FOLDER    print the selection lines of the client data folder FOLDER\n"
     "                                             (from its index, built when missing; --sham: hidden clients)\n"
-    "clients index FOLDER                         rebuild the client index of FOLDER and print it",
+    "clients index FOLDER                         rebuild the client index of FOLDER and print it\n"
+    "                                             (exit 1, saying why, when it could not be written)",
     Run,
 });
 

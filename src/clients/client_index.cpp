@@ -37,8 +37,36 @@ std::optional<std::string> IndexString(const StreamValue& value) {
   return std::string(text);
 }
 
-std::optional<ClientEntry> IndexEntry(const StreamValue& value) {
+// What a record costs beyond its strings: the entry, its strings' and its
+// list's own parts.
+constexpr size_t kRecordCharge = sizeof(ClientEntry) + 64;
+
+// Counts the bytes a decoded index expands to; false once past the budget.
+class Expansion {
+ public:
+  explicit Expansion(size_t budget) : left_(budget) {}
+  bool Charge(size_t bytes) {
+    if (bytes > left_) return false;
+    left_ -= bytes;
+    return true;
+  }
+  // The string's size when it fits the budget, before it is copied.
+  bool ChargeString(const StreamValue& value) {
+    if (value.is_bytes()) return Charge(value.AsBytes().size());
+    if (value.is_text()) return Charge(value.AsText().size());
+    return true;  // not a string: IndexString refuses it
+  }
+
+ private:
+  size_t left_;
+};
+
+std::optional<ClientEntry> IndexEntry(const StreamValue& value, Expansion& expansion) {
   if (!(value.is_tuple() || value.is_list()) || value.size() != 4) return std::nullopt;
+  if (!expansion.Charge(kRecordCharge)) return std::nullopt;
+  for (size_t i = 0; i < 3; ++i) {
+    if (!expansion.ChargeString(value[i])) return std::nullopt;
+  }
   ClientEntry entry;
   std::optional<std::string> id = IndexString(value[0]);
   std::optional<std::string> full = IndexString(value[1]);
@@ -46,7 +74,9 @@ std::optional<ClientEntry> IndexEntry(const StreamValue& value) {
   if (!id || !full || !code) return std::nullopt;
   const StreamValue& classes = value[3];
   if (!(classes.is_list() || classes.is_tuple())) return std::nullopt;
+  if (!expansion.Charge(classes.size() * sizeof(std::string))) return std::nullopt;
   for (const StreamValue& pclass : classes.items()) {
+    if (!expansion.ChargeString(pclass)) return std::nullopt;
     std::optional<std::string> text = IndexString(pclass);
     if (!text) return std::nullopt;
     entry.classes.push_back(std::move(*text));
@@ -70,16 +100,34 @@ void RemoveIfThere(const std::string& path) {
 
 }  // namespace
 
-ClientDict RebuildClientIndex(RegistryReporter* root, const common::Edict& edict) {
-  ClientDict clients = detail::ScanForIndex(root, edict);
+void WriteClientIndex(const common::Edict& edict, const ClientDict& clients) {
   const std::string work = WorkPath(edict);
+  const std::string index = IndexPath(edict);
+  platform::WriteBytesSafely(
+      work, formats::WriteObjectStream(ClientDictToStream(clients), formats::StreamForm::kBinary),
+      platform::TargetLinks::kReplace);
   try {
-    platform::WriteBytesSafely(work, formats::WriteObjectStream(ClientDictToStream(clients),
-                                                                formats::StreamForm::kBinary));
-    RemoveIfThere(IndexPath(edict));
-    platform::RenamePath(work, IndexPath(edict));
-  } catch (const platform::FileError&) {
+    // The rename replaces the old index in one step; removing it first would
+    // leave a moment without an index, in which a concurrent rebuild's
+    // removal could take the index this one just put in place.
+    platform::RenamePath(work, index);
+  } catch (const platform::FileError& error) {
+    // Only a complete index ever takes the work file's name: when a
+    // concurrent rebuild renamed this one's (or its own) into place first,
+    // a whole index stands there and nothing failed.
+    if (error.kind() == platform::FileErrorKind::kNotFound && platform::IsRegularFile(index)) return;
     RemoveIfThere(work);
+    throw;
+  }
+}
+
+ClientDict RebuildClientIndex(RegistryReporter* root, const common::Edict& edict, IndexWriteFailure failure) {
+  ClientDict clients = detail::ScanForIndex(root, edict);
+  try {
+    WriteClientIndex(edict, clients);
+  } catch (const platform::FileError&) {
+    // The scan's dictionary serves; the next live list tries again.
+    if (failure == IndexWriteFailure::kThrow) throw;
   }
   return clients;
 }
@@ -107,13 +155,15 @@ StreamValue ClientDictToStream(const ClientDict& clients) {
   return dict;
 }
 
-std::optional<ClientDict> ClientDictFromStream(const StreamValue& value) {
+std::optional<ClientDict> ClientDictFromStream(const StreamValue& value, size_t budget) {
   if (!value.is_dict()) return std::nullopt;
+  Expansion expansion(budget);
   ClientDict clients;
   clients.Reserve(value.size());
   for (const formats::StreamEntry& item : value.entries()) {
+    if (!expansion.ChargeString(item.key)) return std::nullopt;
     std::optional<std::string> key = IndexString(item.key);
-    std::optional<ClientEntry> entry = IndexEntry(item.value);
+    std::optional<ClientEntry> entry = IndexEntry(item.value, expansion);
     if (!key || !entry) return std::nullopt;
     clients.Set(*key, std::move(*entry));
   }
@@ -132,12 +182,14 @@ ClientDict _loadCdict(RegistryReporter* root, const common::Edict& edict) {
   const std::string index = IndexPath(edict);
   if (platform::Exists(index)) {
     try {
-      if (std::optional<ClientDict> clients =
-              ClientDictFromStream(formats::ReadObjectStream(platform::ReadBytes(index)))) {
+      const std::string bytes = platform::ReadBytesCapped(index, kIndexFileCap);
+      const size_t budget = bytes.size() * kIndexExpansionFactor + kIndexExpansionSlack;
+      if (std::optional<ClientDict> clients = ClientDictFromStream(formats::ReadObjectStream(bytes), budget)) {
         return std::move(*clients);
       }
-    } catch (const platform::FileError&) {
-    } catch (const formats::ObjectStreamError&) {
+    } catch (const std::exception&) {
+      // Whatever kept the index from being read (a file error, a bad stream,
+      // memory), the cure is the same: the rebuild below replaces it.
     }
   }
   return RebuildClientIndex(root, edict);

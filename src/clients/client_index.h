@@ -5,16 +5,27 @@
 // dialogs show, built from the index or from a scan.
 //
 // Decisions:
-// - An index that cannot be read or decoded, or is not a dictionary of
-//   well-formed records (a tuple or list of the id, full name and GUID code
-//   as strings and a list of class codes as strings), counts as missing: it
-//   is rebuilt by a scan and written again.
-// - When the index (or its work file "Clients.indexWORK") cannot be written,
-//   the dictionary of the scan is used as it is, a work file left behind is
-//   removed, and nothing is shown.
+// - An index that cannot be read or decoded for any reason (larger than
+//   kIndexFileCap, no object stream, out of memory, a record whose strings
+//   expand past the budget below) or is not a dictionary of well-formed
+//   records (a tuple or list of the id, full name and GUID code as strings
+//   and a list of class codes as strings) counts as missing: it is rebuilt by
+//   a scan and written again.
+// - Records may share strings through the stream's memo; what they expand
+//   to is charged against kIndexExpansionFactor times the file's size (plus
+//   kIndexExpansionSlack), which every index the registry writes stays far
+//   within, so a small hostile file cannot ask for gigabytes.
+// - The index is written in full to a temporary file, which takes the name
+//   "Clients.indexWORK" (replacing, never following, whatever stands there)
+//   and then the name "Clients.index" (replacing the old index in one step,
+//   so that concurrent rebuilds always leave a whole index).
+// - When the index cannot be written, RebuildClientIndex uses the scanned
+//   dictionary as it is and shows nothing; WriteClientIndex throws.
 // - Text strings in an index are taken only when they are ASCII (the
 //   registry keeps host bytes, which only the byte string form holds exactly).
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +38,12 @@ namespace vantrel::clients {
 
 inline constexpr std::string_view kIndexName = "Clients.index";
 inline constexpr std::string_view kIndexWorkName = "Clients.indexWORK";
+
+// Larger than any index of a real installation (10,000 clients take about
+// 1 MiB); a larger file is not read.
+inline constexpr size_t kIndexFileCap = size_t{64} << 20;
+inline constexpr size_t kIndexExpansionFactor = 8;
+inline constexpr size_t kIndexExpansionSlack = size_t{1} << 20;
 
 enum class IndexUpdate {
   kDelete,   // remove the index; the next live list rebuilds it
@@ -42,17 +59,28 @@ enum class IndexUpdate {
 void NewClientIndexNeeded(RegistryReporter* root, const common::Edict& edict, IndexUpdate forceflag);
 
 // The rebuild of NewClientIndexNeeded; answers the scanned dictionary,
-// which stays in use when the index could not be written.
-ClientDict RebuildClientIndex(RegistryReporter* root, const common::Edict& edict);
+// which stays in use when the index could not be written. With
+// IndexWriteFailure::kThrow (for callers that report what failed) a file
+// that cannot be written throws platform::FileError instead.
+enum class IndexWriteFailure { kIgnore, kThrow };
+ClientDict RebuildClientIndex(RegistryReporter* root, const common::Edict& edict,
+                              IndexWriteFailure failure = IndexWriteFailure::kIgnore);
+
+// Writes `clients` as the index of edict's data path (see the decisions
+// above). Throws platform::FileError naming the file that could not be
+// written or renamed; the old index is then untouched.
+void WriteClientIndex(const common::Edict& edict, const ClientDict& clients);
 
 // The client dictionary of the index, rebuilt first when the file is
 // missing or unusable.
 ClientDict _loadCdict(RegistryReporter* root, const common::Edict& edict);
 
 // The index's stored form of a client dictionary, and back. FromStream
-// answers no value for anything but a dictionary of well-formed records.
+// answers no value for anything but a dictionary of well-formed records,
+// and for one whose strings, counted each time a record holds them, with a
+// fixed charge per record, pass `budget` bytes.
 formats::StreamValue ClientDictToStream(const ClientDict& clients);
-std::optional<ClientDict> ClientDictFromStream(const formats::StreamValue& value);
+std::optional<ClientDict> ClientDictFromStream(const formats::StreamValue& value, size_t budget = SIZE_MAX);
 
 enum class ProtocolMode {
   kPlain,     // one line per client

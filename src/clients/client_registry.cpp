@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 #include "clients/client_index.h"
@@ -60,7 +61,8 @@ std::optional<ConfigDict> ReadIdentity(const platform::HostFolder& client) {
   const std::optional<std::string> entry = client.Find("Client.");
   if (!entry) return std::nullopt;
   try {
-    ConfigDict record = formats::LoadConfigString(platform::FromHostText(client.ReadBytes(*entry)));
+    ConfigDict record = formats::LoadConfigString(
+        platform::FromHostText(client.ReadBytes(*entry, platform::kSmallHostFileCap)));
     if (!record.Contains("client.clientid")) return std::nullopt;
     record.Set("__filename", JoinPath(client.path(), "Client."));
     return record;
@@ -74,6 +76,63 @@ std::optional<ConfigDict> ReadIdentity(const platform::HostFolder& client) {
 struct ScanResult {
   ClientDict clients;
   int repairs = 0;
+};
+
+// The GUID repairs of one scan, written together: a first scan of an old
+// installation rewrites thousands of identity files, and one flush per file
+// would cost minutes where the batch costs seconds.
+class GuidRepairs {
+ public:
+  // Gives `record` (read from its file in this scan) a fresh code and queues
+  // the rewrite of its file. The code, or no value when the file cannot be
+  // rewritten.
+  std::optional<std::string> Add(ConfigDict& record) {
+    try {
+      const std::optional<std::string> code = xconvert(getGUID());
+      if (!code) return std::nullopt;
+      const std::string file = record.At("__filename");
+      record.Set("client.xguid", *code);
+      std::string text;
+      formats::WriteConfigFD(text, &record, formats::Force::kYes, {}, file);
+      batch_.AddText(file, text);
+      queued_.push_back({file, record.At("client.clientid"), *code});
+      return code;
+    } catch (const std::runtime_error&) {
+      // No GUID, or the file cannot be written: the code stays unknown.
+      return std::nullopt;
+    }
+  }
+
+  // Puts the rewritten files in place; an entry whose file could not be
+  // replaced goes back to the unknown code. Answers the count of repairs.
+  int Commit(ClientDict& clients) {
+    const std::vector<platform::SafeWriteBatch::Failure> failures = batch_.Commit();
+    int repairs = static_cast<int>(queued_.size());
+    if (failures.empty()) return repairs;
+    std::unordered_map<std::string_view, const Queued*> by_file;
+    for (const Queued& queued : queued_) by_file.emplace(queued.file, &queued);
+    for (const platform::SafeWriteBatch::Failure& failure : failures) {
+      const auto found = by_file.find(failure.path);
+      if (found == by_file.end()) continue;
+      const Queued& queued = *found->second;
+      by_file.erase(found);  // a file fails once, however many reasons it has
+      --repairs;
+      ClientEntry* entry = clients.Find(queued.id);
+      if (entry != nullptr && entry->guid_code == queued.code) {
+        entry->guid_code = std::string(kUnknownGuidCode);
+      }
+    }
+    return repairs;
+  }
+
+ private:
+  platform::SafeWriteBatch batch_;
+  struct Queued {
+    std::string file;  // the identity file, as the batch names it
+    std::string id;
+    std::string code;
+  };
+  std::vector<Queued> queued_;
 };
 
 ScanResult Scan(RegistryReporter* root, const common::Edict& edict, const std::optional<std::string>& pathn,
@@ -101,6 +160,7 @@ ScanResult Scan(RegistryReporter* root, const common::Edict& edict, const std::o
   std::sort(kept.begin(), kept.end());
 
   ScanResult result;
+  GuidRepairs repairs;
   for (const auto& [lower_name, name] : kept) {
     std::optional<platform::HostFolder> client;
     try {
@@ -108,7 +168,6 @@ ScanResult Scan(RegistryReporter* root, const common::Edict& edict, const std::o
     } catch (const platform::FileError&) {
       continue;
     }
-    const std::string client_folder = client->path();
     std::optional<ConfigDict> record = ReadIdentity(*client);
     if (!record) continue;
     const std::string id = record->At("client.clientid");
@@ -120,24 +179,15 @@ ScanResult Scan(RegistryReporter* root, const common::Edict& edict, const std::o
     if (const std::string* code = record->Find("client.xguid")) {
       entry.guid_code = *code;
     } else {
-      entry.guid_code = std::string(kUnknownGuidCode);
-      try {
-        const std::string file = record->At("__filename");
-        if (_updateGUIDentry(file, edict, IndexAfterRepair::kKeep) == kGuidPresent) {
-          ++result.repairs;
-          if (std::optional<ConfigDict> again = GetClientFile(client_folder)) {
-            if (const std::string* code = again->Find("client.xguid")) entry.guid_code = *code;
-          }
-        }
-      } catch (const std::runtime_error&) {
-        // The file stays as it was; the entry says the code is unknown.
-      }
+      entry.guid_code = repairs.Add(*record).value_or(std::string(kUnknownGuidCode));
     }
     for (std::string_view pclass : vals) {
       if (HasStagesFile(*client, pclass)) entry.classes.emplace_back(pclass);
     }
     result.clients.Set(id, std::move(entry));
   }
+  // Still under the busy notice: the flushes are part of the scan's work.
+  result.repairs = repairs.Commit(result.clients);
   return result;
 }
 
@@ -154,7 +204,9 @@ std::string DataPath(const common::Edict& edict) { return edict.TextOr("DATAPATH
 
 std::optional<ConfigDict> ReadClientFile(std::string_view pathname) {
   try {
-    return formats::LoadConfig(pathname);
+    ConfigDict record = formats::LoadConfigString(platform::ReadTextCapped(pathname));
+    record.Set("__filename", std::string(pathname));
+    return record;
   } catch (const formats::SettingsError&) {
     return std::nullopt;
   } catch (const platform::FileError&) {

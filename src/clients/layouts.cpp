@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "formats/settings_file.h"
+#include "platform/files.h"
 
 namespace vantrel::clients {
 
@@ -49,7 +50,8 @@ void ResetLayoutCatalogue() { Current() = BuiltInCatalogue(); }
 std::optional<int> fixup_lookups(std::string_view seqdb_path) {
   formats::ConfigDict config;
   try {
-    config = formats::LoadConfig(std::string(seqdb_path));
+    // The database is small by nature; a huge one is as unusable as a damaged one.
+    config = formats::LoadConfigString(platform::ReadTextCapped(seqdb_path));
   } catch (const std::exception&) {
     // A damaged or missing database is not the user's concern here: the
     // built-in catalogue serves.

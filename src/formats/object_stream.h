@@ -101,8 +101,10 @@ StreamValue ReadObjectStream(std::string_view bytes, MemoryBudget& budget);
 // Reads the file at `path` (a Windows or host path) in the host's text mode
 // (the data ends at the first 0x1A byte, each CR LF becomes LF), then decodes
 // it as ReadObjectStream does; offsets refer to the translated data.
-// A file that cannot be opened or read throws platform::FileError; a file
-// that cannot be decoded throws ObjectStreamError.
+// A file that cannot be opened or read throws platform::FileError, as does one
+// of more than platform::kSmallHostFileCap bytes (kTooLarge: the files read
+// this way are definition files); a file that cannot be decoded throws
+// ObjectStreamError.
 StreamValue ReadObjectStreamTextFile(std::string_view path);
 
 // Encodes `value` in the given form and returns the whole stream, ended by `.`

@@ -871,7 +871,7 @@ StreamValue ReadObjectStream(std::string_view bytes, MemoryBudget& budget) {
 }
 
 StreamValue ReadObjectStreamTextFile(std::string_view path) {
-  const std::string text = platform::ReadText(path);
+  const std::string text = platform::ReadTextCapped(path);
   return ReadObjectStream(text);
 }
 

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <system_error>
 
 #include "platform/dos_attributes.h"
 #include "platform/drives.h"
+#include "platform/host_text.h"
 #include "platform/random.h"
 #include "platform/win_path.h"
 
@@ -147,6 +149,22 @@ void SetWritePauseHook(void (*hook)()) { write_pause_hook = hook; }
 
 std::string ReadText(std::string_view path) {
   std::string text = ReadBytes(path);
+  ToTextInPlace(text);
+  return text;
+}
+
+std::string ReadBytesCapped(std::string_view path, size_t cap) {
+  std::string bytes = ReadBytesPrefix(path, cap + 1);
+  if (bytes.size() > cap) {
+    throw FileError(FileErrorKind::kTooLarge, std::string(path),
+                    "is larger than the " + std::to_string(cap >> 20) + " MiB that such a file may hold (" +
+                        std::to_string(cap) + " bytes); it is not read");
+  }
+  return bytes;
+}
+
+std::string ReadTextCapped(std::string_view path, size_t cap) {
+  std::string text = ReadBytesCapped(path, cap);
   ToTextInPlace(text);
   return text;
 }
@@ -327,7 +345,7 @@ std::string ReadBytes(std::string_view path) { return ReadUpTo(path, SIZE_MAX); 
 
 std::string ReadBytesPrefix(std::string_view path, size_t limit) { return ReadUpTo(path, limit); }
 
-void WriteBytesSafely(std::string_view path, std::string_view bytes) {
+void WriteBytesSafely(std::string_view path, std::string_view bytes, TargetLinks) {
   const WinPath target(ResolveHostPath(path));
   if (IsFolder(path)) throw FileError(FileErrorKind::kNotAFile, std::string(path), "is a folder, not a file");
   const std::string name = target.Name();
@@ -369,6 +387,19 @@ void WriteBytesSafely(std::string_view path, std::string_view bytes) {
     fail("cannot be replaced");
   }
 }
+
+struct SafeWriteBatch::Pending {};
+
+SafeWriteBatch::SafeWriteBatch() = default;
+SafeWriteBatch::~SafeWriteBatch() = default;
+
+// MoveFileExW's write-through makes each write durable on its own; Windows
+// has no cheaper way that keeps the order of data and rename.
+void SafeWriteBatch::Add(std::string_view path, std::string_view bytes) { WriteBytesSafely(path, bytes); }
+
+std::vector<SafeWriteBatch::Failure> SafeWriteBatch::Commit() { return {}; }
+
+size_t SafeWriteBatch::size() const { return 0; }
 
 void CreateFolder(std::string_view path) {
   if (!CreateDirectoryW(Widen(ResolveHostPath(path)).c_str(), nullptr)) {
@@ -485,19 +516,34 @@ std::string HostNameOf(const std::string& host) {
   return slash == std::string::npos ? host : host.substr(slash + 1);
 }
 
-// The spelling under which `folder` holds `name` (already stripped), as
-// Windows would find it: the exact name first, else the first entry in byte
-// order that differs only in letter case or trailing dots and blanks.
+// The name on disk of a component in host bytes: its UTF-8 form, as the
+// compatibility layer stores Windows names.
+std::string DiskName(std::string_view host_name) { return HostBytesToUtf8(host_name); }
+
+// The host bytes of a name on disk; a name that is not valid UTF-8 or holds
+// a character Windows-1252 cannot store keeps its own bytes.
+std::string ListedName(std::string_view disk_name) {
+  std::optional<std::string> host = Utf8ToHostBytes(disk_name);
+  return host ? std::move(*host) : std::string(disk_name);
+}
+
+// The spelling on disk under which `folder` holds `name` (host bytes, already
+// stripped), as Windows would find it: the exact name first (its UTF-8 form,
+// then its own bytes, for names on disk that are not UTF-8), else the first
+// entry in byte order that differs only in letter case or trailing dots and
+// blanks.
 std::optional<std::string> FindEntry(const std::string& folder, const std::string& name) {
   struct stat info;
-  if (lstat(JoinHost(folder, name).c_str(), &info) == 0) return name;
+  const std::string disk = DiskName(name);
+  if (lstat(JoinHost(folder, disk).c_str(), &info) == 0) return disk;
+  if (disk != name && lstat(JoinHost(folder, name).c_str(), &info) == 0) return name;
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return std::nullopt;
   std::optional<std::string> best;
   while (const dirent* entry = readdir(dir)) {
     const std::string_view candidate = entry->d_name;
     if (candidate == "." || candidate == "..") continue;
-    if (!SameName(candidate, name)) continue;
+    if (!SameName(ListedName(candidate), name) && !SameName(candidate, name)) continue;
     if (!best || candidate < *best) best = std::string(candidate);
   }
   closedir(dir);
@@ -791,7 +837,7 @@ std::string ResolveHostPath(std::string_view path) {
       }
       matching = false;  // nothing below a missing component can exist
     }
-    host = JoinHost(host, part);
+    host = JoinHost(host, DiskName(part));
   }
   return host;
 }
@@ -820,7 +866,7 @@ std::vector<std::string> ListFolder(std::string_view folder, std::string_view pa
   if (dir == nullptr) Fail(folder, "cannot be listed", errno);
   std::vector<std::string> names;
   errno = 0;
-  while (const dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
+  while (const dirent* entry = readdir(dir)) names.push_back(ListedName(entry->d_name));
   const int error = errno;
   closedir(dir);
   if (error != 0) Fail(folder, "cannot be listed", error);
@@ -831,34 +877,50 @@ std::string ReadBytes(std::string_view path) { return ReadUpTo(path, SIZE_MAX); 
 
 std::string ReadBytesPrefix(std::string_view path, size_t limit) { return ReadUpTo(path, limit); }
 
-void WriteBytesSafely(std::string_view path, std::string_view bytes) {
+namespace {
+
+// A safe write up to the flush: the temporary file beside the target holds
+// every byte and is closed.
+struct PreparedWrite {
+  std::unique_ptr<TemporaryFile> temporary;
+  std::string host;    // the entry the rename replaces
+  std::string folder;  // its host folder
+  dev_t device = 0;    // the file system of the temporary file
+};
+
+PreparedWrite PrepareWrite(std::string_view path, std::string_view bytes, TargetLinks links) {
   InstallWriteSignalHandlers();
+  PreparedWrite prepared;
   // A link stays a link: the file it points at gets the new content, and is
-  // created when it does not exist yet.
-  const std::string host = FollowLinks(path, ResolveHostPath(path));
+  // created when it does not exist yet. An intermediate file's name is the
+  // system's own, so whatever was planted there is replaced, never followed.
+  prepared.host = links == TargetLinks::kFollow ? FollowLinks(path, ResolveHostPath(path)) : ResolveHostPath(path);
+  const std::string& host = prepared.host;
   struct stat existing;
-  const bool replacing = stat(host.c_str(), &existing) == 0;
+  const bool replacing =
+      (links == TargetLinks::kFollow ? stat(host.c_str(), &existing) : lstat(host.c_str(), &existing)) == 0;
   if (replacing && S_ISDIR(existing.st_mode)) {
     throw FileError(FileErrorKind::kNotAFile, std::string(path), "is a folder, not a file");
   }
-  if (replacing && !S_ISREG(existing.st_mode)) {
+  if (replacing && links == TargetLinks::kFollow && !S_ISREG(existing.st_mode)) {
     throw FileError(FileErrorKind::kNotAFile, std::string(path), "is not a regular file");
   }
-  const std::string folder = HostFolderOf(host);
+  prepared.folder = HostFolderOf(host);
   const std::string name = HostNameOf(host);
   if (name.empty()) throw FileError(FileErrorKind::kNotAFile, std::string(path), "names no file");
 
-  TemporaryFile temporary;
+  prepared.temporary = std::make_unique<TemporaryFile>();
+  TemporaryFile& temporary = *prepared.temporary;
   bool created = false;
   for (int attempt = 0; attempt < 100 && !created; ++attempt) {
-    created = temporary.Create(JoinHost(folder, TemporaryName(name)));
+    created = temporary.Create(JoinHost(prepared.folder, TemporaryName(name)));
     if (!created && errno != EEXIST && errno != EINTR) {
       Fail(path, "cannot be written: no temporary file can be made in its folder", errno);
     }
   }
   if (!created) throw FileError(FileErrorKind::kIo, std::string(path), "no free temporary name in its folder");
 
-  if (replacing) {
+  if (replacing && S_ISREG(existing.st_mode)) {
     // Failures leave the umask's bits, which is no reason to refuse the write.
     (void)!fchmod(temporary.fd(), existing.st_mode & 0777);
     (void)!fchown(temporary.fd(), existing.st_uid, existing.st_gid);
@@ -874,11 +936,89 @@ void WriteBytesSafely(std::string_view path, std::string_view bytes) {
     if (written == 0) Fail(path, "cannot be written", EIO);
     done += static_cast<size_t>(written);
   }
+  struct stat written;
+  if (fstat(temporary.fd(), &written) == 0) prepared.device = written.st_dev;
   if (write_pause_hook != nullptr) write_pause_hook();
+  return prepared;
+}
+
+// One flush of the file system that holds `folder`: what a batch pays
+// instead of one fsync per file.
+bool FlushFileSystem(const std::string& folder) {
+#ifdef __linux__
+  UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) return false;
+  return syncfs(fd.get()) == 0;
+#else
+  (void)folder;
+  sync();
+  return true;
+#endif
+}
+
+}  // namespace
+
+void WriteBytesSafely(std::string_view path, std::string_view bytes, TargetLinks links) {
+  PreparedWrite prepared = PrepareWrite(path, bytes, links);
+  TemporaryFile& temporary = *prepared.temporary;
   if (fsync(temporary.fd()) != 0) Fail(path, "cannot be flushed to disk", errno);
   if (!temporary.Close()) Fail(path, "cannot be written", errno);
-  if (!temporary.RenameOver(host)) Fail(path, "cannot be replaced", errno);
-  FlushFolder(path, folder);
+  if (!temporary.RenameOver(prepared.host)) Fail(path, "cannot be replaced", errno);
+  FlushFolder(path, prepared.folder);
+}
+
+struct SafeWriteBatch::Pending {
+  std::string path;
+  PreparedWrite write;
+};
+
+SafeWriteBatch::SafeWriteBatch() = default;
+SafeWriteBatch::~SafeWriteBatch() = default;
+
+size_t SafeWriteBatch::size() const { return pending_.size(); }
+
+void SafeWriteBatch::Add(std::string_view path, std::string_view bytes) {
+  PreparedWrite prepared = PrepareWrite(path, bytes, TargetLinks::kFollow);
+  // A batch may hold thousands of files; none keeps a descriptor open.
+  if (!prepared.temporary->Close()) Fail(path, "cannot be written", errno);
+  pending_.push_back(Pending{std::string(path), std::move(prepared)});
+}
+
+std::vector<SafeWriteBatch::Failure> SafeWriteBatch::Commit() {
+  std::vector<Pending> pending = std::move(pending_);
+  pending_.clear();
+  std::vector<Failure> failures;
+  // One folder per file system, to flush it by.
+  std::vector<std::pair<dev_t, std::string>> systems;
+  for (const Pending& item : pending) {
+    const bool known = std::any_of(systems.begin(), systems.end(),
+                                   [&](const auto& system) { return system.first == item.write.device; });
+    if (!known) systems.emplace_back(item.write.device, item.write.folder);
+  }
+  // Every temporary file is on disk before any of them takes its target's
+  // name, so that a crash leaves each target old or new, never empty.
+  for (const auto& [device, folder] : systems) {
+    if (!FlushFileSystem(folder)) {
+      const std::string error = std::strerror(errno);
+      for (const Pending& item : pending) failures.push_back({item.path, item.path + ": cannot be flushed to disk (" + error + ")"});
+      return failures;  // the temporary files go with `pending`
+    }
+  }
+  for (Pending& item : pending) {
+    if (!item.write.temporary->RenameOver(item.write.host)) {
+      failures.push_back({item.path, item.path + ": cannot be replaced (" + std::strerror(errno) + ")"});
+    }
+  }
+  for (const auto& [device, folder] : systems) {
+    if (!FlushFileSystem(folder) && errno == EIO) {
+      for (const Pending& item : pending) {
+        failures.push_back({item.path, item.path + ": was written, but could not be flushed to disk (" +
+                                           std::strerror(EIO) + ")"});
+      }
+      break;
+    }
+  }
+  return failures;
 }
 
 void CreateFolder(std::string_view path) {
@@ -896,7 +1036,7 @@ void RenamePath(std::string_view from, std::string_view to) {
     // takes the new spelling, as on the host.
     const std::string spelling = StripTrailingDotsAndBlanks(WinPath(std::string(to)).Name());
     if (spelling.empty()) return;
-    target = JoinHost(HostFolderOf(source), spelling);
+    target = JoinHost(HostFolderOf(source), DiskName(spelling));
     if (target == source) return;
   } else {
     struct stat target_info;

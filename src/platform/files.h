@@ -6,7 +6,13 @@
 // host path (what a file dialog returns). Each call maps the path to the host
 // with ResolveHostPath and then works on the host file.
 //
-// Bytes are carried in std::string and are never re-encoded.
+// Bytes are carried in std::string and are never re-encoded, except file
+// names on a POSIX drive mapping: there the host's compatibility layer keeps
+// Windows names as UTF-8, so each name component (host bytes, Windows-1252)
+// is looked up and created under its UTF-8 form, and names listed from disk
+// come back as host bytes. A name on disk that is not valid UTF-8, or holds a
+// character Windows-1252 cannot store, is listed by its own bytes and is found
+// again by them. On Windows nothing is converted (the wide-character calls do it).
 //
 // Failures that the caller can meet in normal use (a missing file, no rights,
 // no drive mapping, a full disk) throw FileError, which names the Windows path
@@ -30,6 +36,7 @@ enum class FileErrorKind {
   kNotAFile,        // a folder was found where a file was expected, or the reverse
   kAlreadyExists,   // CreateFolder or an exclusive create found the name taken
   kIo,              // any other failure of a system call (disk full, file too large, ...)
+  kTooLarge,        // a capped read found more bytes than the cap allows
 };
 
 // what() is the path, ": " and a description of the failure; tests compare kinds.
@@ -85,6 +92,18 @@ std::string ReadText(std::string_view path);
 // Like ReadBytes, but reads at most `limit` bytes from the start.
 std::string ReadBytesPrefix(std::string_view path, size_t limit);
 
+// The cap of the host files that are small by nature: identity files, value
+// files, definition files, stages files and the sequence database. The
+// largest the host writes are a few hundred KiB; 16 MiB leaves room for any
+// real file and keeps a hostile one from costing gigabytes.
+inline constexpr size_t kSmallHostFileCap = size_t{16} << 20;
+
+// ReadBytes and ReadText for such files: a file of more than `cap` bytes is
+// refused with FileError(kTooLarge) naming it and its size, after reading at
+// most `cap` + 1 bytes (the text-mode cap counts the bytes on disk).
+std::string ReadBytesCapped(std::string_view path, size_t cap = kSmallHostFileCap);
+std::string ReadTextCapped(std::string_view path, size_t cap = kSmallHostFileCap);
+
 // Converts LF to CR LF, as the host's text mode writes.
 std::string ToHostText(std::string_view text);
 // Cuts at the first 0x1A and turns CR LF into LF, as the host's text mode reads.
@@ -114,10 +133,59 @@ std::string FromHostText(std::string_view bytes);
 // - SIGINT and SIGTERM remove the temporary files of the writes in flight
 //   (up to 32 at once), then end the process as the signal would have.
 // A signal that the program ignores or handles itself is left as it is.
-void WriteBytesSafely(std::string_view path, std::string_view bytes);
+//
+// With TargetLinks::kReplace, meant for the names the system gives its own
+// intermediate files ("Clients.indexWORK"), nothing at `path` is followed:
+// whatever stands there that is not a folder (a link, a pipe, a file) is
+// replaced by the new file, and a link's target is never touched.
+enum class TargetLinks { kFollow, kReplace };
+void WriteBytesSafely(std::string_view path, std::string_view bytes, TargetLinks links = TargetLinks::kFollow);
 
 // WriteBytesSafely(path, ToHostText(text)).
 void WriteTextSafely(std::string_view path, std::string_view text);
+
+// Safe writes of many files that share their flushes. Each file ends complete
+// or absent as with WriteBytesSafely, but where that pays two synchronous
+// flushes per file (file and folder), a batch pays two for all of its files:
+// the temporary files are written as they are added, all flushed at once
+// before any of them is renamed over its target, and the folders flushed at
+// once after the renames. Links on targets are followed as WriteBytesSafely
+// follows them.
+//
+// Elsewhere than on Windows the flushes are one syncfs per file system
+// (sync where there is no syncfs); on Windows each Add is a WriteBytesSafely
+// of its own and Commit has nothing left to do. Temporary files not
+// committed are removed when the batch ends; a signal removes those of the
+// first writes only (see WriteBytesSafely's table of writes in flight).
+class SafeWriteBatch {
+ public:
+  SafeWriteBatch();
+  ~SafeWriteBatch();
+  SafeWriteBatch(const SafeWriteBatch&) = delete;
+  SafeWriteBatch& operator=(const SafeWriteBatch&) = delete;
+
+  // Writes `bytes` into a temporary file beside `path`. Throws FileError as
+  // WriteBytesSafely does; the batch itself stays usable.
+  void Add(std::string_view path, std::string_view bytes);
+  void AddText(std::string_view path, std::string_view text) { Add(path, ToHostText(text)); }
+
+  // Puts every added file in place. Answers the paths that could not be
+  // replaced, each with its error; every other file now holds its new bytes.
+  // A failing flush before the renames fails every file (nothing replaced).
+  struct Failure {
+    std::string path;
+    std::string what;
+  };
+  std::vector<Failure> Commit();
+
+  // The number of files added and not yet committed.
+  size_t size() const;
+
+  struct Pending;
+
+ private:
+  std::vector<Pending> pending_;
+};
 
 // Creates one folder (its parent must exist). Throws FileError, with
 // kAlreadyExists when the name is taken.

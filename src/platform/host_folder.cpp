@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 
 #include "platform/dos_attributes.h"
+#include "platform/host_text.h"
 #include "platform/win_path.h"
 
 #ifndef _WIN32
@@ -60,8 +62,9 @@ FileAttributes HostFolder::Attributes(std::string_view entry) const {
   return GetFileAttributes(JoinWindows(path_, entry));
 }
 
-std::string HostFolder::ReadBytes(std::string_view entry) const {
-  return platform::ReadBytes(JoinWindows(path_, entry));
+std::string HostFolder::ReadBytes(std::string_view entry, size_t cap) const {
+  if (cap == SIZE_MAX) return platform::ReadBytes(JoinWindows(path_, entry));
+  return platform::ReadBytesCapped(JoinWindows(path_, entry), cap);
 }
 
 HostFolder HostFolder::Sub(std::string_view entry) const {
@@ -101,7 +104,8 @@ std::string JoinHost(const std::string& folder, std::string_view name) {
 HostFolder::HostFolder(std::string path, std::string host) : path_(std::move(path)), host_(std::move(host)) {
   DIR* dir = opendir(host_.empty() ? "." : host_.c_str());
   if (dir == nullptr) Fail(path_, "cannot be listed", errno);
-  std::vector<std::pair<std::string, signed char>> entries;
+  // (listed name, kind, name on disk)
+  std::vector<std::tuple<std::string, signed char, std::string>> entries;
   errno = 0;
   while (const dirent* entry = readdir(dir)) {
     const std::string_view name = entry->d_name;
@@ -112,7 +116,8 @@ HostFolder::HostFolder(std::string path, std::string host) : path_(std::move(pat
         entry->d_type == DT_BLK || entry->d_type == DT_SOCK) {
       kind = 0;
     }
-    entries.emplace_back(name, kind);
+    std::optional<std::string> listed = Utf8ToHostBytes(name);
+    entries.emplace_back(listed ? std::move(*listed) : std::string(name), kind, std::string(name));
   }
   const int error = errno;
   closedir(dir);
@@ -120,10 +125,20 @@ HostFolder::HostFolder(std::string path, std::string host) : path_(std::move(pat
   std::sort(entries.begin(), entries.end());
   names_.reserve(entries.size());
   folder_kinds_.reserve(entries.size());
-  for (auto& [name, kind] : entries) {
+  disk_names_.reserve(entries.size());
+  for (auto& [name, kind, disk] : entries) {
     names_.push_back(std::move(name));
     folder_kinds_.push_back(kind);
+    disk_names_.push_back(std::move(disk));
   }
+}
+
+// An entry not from the listing is taken as host bytes and looked for under
+// its UTF-8 form.
+std::string HostFolder::DiskName(std::string_view entry) const {
+  const auto found = std::lower_bound(names_.begin(), names_.end(), entry);
+  if (found != names_.end() && *found == entry) return disk_names_[static_cast<size_t>(found - names_.begin())];
+  return HostBytesToUtf8(entry);
 }
 
 HostFolder HostFolder::Open(std::string_view path) {
@@ -137,7 +152,7 @@ bool HostFolder::IsFolder(std::string_view entry) const {
     if (kind >= 0) return kind == 1;
   }
   struct stat info;
-  return stat(JoinHost(host_, entry).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return stat(JoinHost(host_, DiskName(entry)).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 FileAttributes HostFolder::Attributes(std::string_view entry) const {
@@ -145,7 +160,7 @@ FileAttributes HostFolder::Attributes(std::string_view entry) const {
   // A name starting with "." is hidden, as in GetFileAttributes.
   attributes.hidden = !entry.empty() && entry.front() == '.';
   char value[1024];
-  const ssize_t size = getxattr(JoinHost(host_, entry).c_str(), "user.DOSATTRIB", value, sizeof value);
+  const ssize_t size = getxattr(JoinHost(host_, DiskName(entry)).c_str(), "user.DOSATTRIB", value, sizeof value);
   if (size >= 0) {
     if (const std::optional<uint32_t> bits = ParseDosAttributeValue(std::string_view(value, size))) {
       attributes.hidden = attributes.hidden || (*bits & kDosAttributeHidden) != 0;
@@ -155,10 +170,10 @@ FileAttributes HostFolder::Attributes(std::string_view entry) const {
   return attributes;
 }
 
-std::string HostFolder::ReadBytes(std::string_view entry) const {
+std::string HostFolder::ReadBytes(std::string_view entry, size_t cap) const {
   const std::string path = JoinWindows(path_, entry);
   // Not blocking on open keeps a FIFO from hanging the walk; it is refused below.
-  const int fd = open(JoinHost(host_, entry).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  const int fd = open(JoinHost(host_, DiskName(entry)).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) Fail(path, "cannot be opened", errno);
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -177,22 +192,30 @@ std::string HostFolder::ReadBytes(std::string_view entry) const {
     }
     if (got == 0) break;
     data.append(buffer, static_cast<size_t>(got));
+    if (data.size() > cap) {
+      close(fd);
+      throw FileError(FileErrorKind::kTooLarge, path,
+                      "is larger than the " + std::to_string(cap >> 20) + " MiB that such a file may hold (" +
+                          std::to_string(cap) + " bytes); it is not read");
+    }
   }
   close(fd);
   return data;
 }
 
 HostFolder HostFolder::Sub(std::string_view entry) const {
-  return HostFolder(JoinWindows(path_, entry), JoinHost(host_, entry));
+  return HostFolder(JoinWindows(path_, entry), JoinHost(host_, DiskName(entry)));
 }
 
 bool HostFolder::SubHasMatch(std::string_view entry, std::string_view pattern) const {
-  DIR* dir = opendir(JoinHost(host_, entry).c_str());
+  DIR* dir = opendir(JoinHost(host_, DiskName(entry)).c_str());
   if (dir == nullptr) return false;
   bool found = false;
   while (const dirent* item = readdir(dir)) {
     const std::string_view name = item->d_name;
-    if (name != "." && name != ".." && MatchesPattern(pattern, name)) {
+    if (name == "." || name == "..") continue;
+    const std::optional<std::string> listed = Utf8ToHostBytes(name);
+    if (MatchesPattern(pattern, listed ? std::string_view(*listed) : name)) {
       found = true;
       break;
     }

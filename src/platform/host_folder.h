@@ -9,8 +9,10 @@
 // and reaches the entries it found through the resolved path.
 //
 // Paths given are Windows or host paths as in files.h; entry names are the
-// names as listed (what Find and Matching answer).
+// names as listed (what Find and Matching answer): host bytes, converted from
+// the UTF-8 names on disk as files.h converts them.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,8 +44,9 @@ class HostFolder {
   bool IsFolder(std::string_view entry) const;  // links followed
   FileAttributes Attributes(std::string_view entry) const;  // as GetFileAttributes
   // The entry's bytes, exactly. Throws FileError (kNotAFile for a folder,
-  // a pipe or a device).
-  std::string ReadBytes(std::string_view entry) const;
+  // a pipe or a device; kTooLarge, after reading at most `cap` + 1 bytes,
+  // for a file of more than `cap` bytes).
+  std::string ReadBytes(std::string_view entry, size_t cap = SIZE_MAX) const;
   // Whether the folder `entry` holds an entry matching `pattern`; reading
   // stops at the first. False when it cannot be listed.
   bool SubHasMatch(std::string_view entry, std::string_view pattern) const;
@@ -55,6 +58,9 @@ class HostFolder {
   std::string path_;
   std::string host_;
   std::vector<std::string> names_;
+  // Per name, its spelling on disk (the UTF-8 form of a host name).
+  std::vector<std::string> disk_names_;
+  std::string DiskName(std::string_view entry) const;
   // Per name, whether the listing said it is a folder (1), not a folder (0),
   // or did not say (-1: a link, or a file system that gives no types).
   std::vector<signed char> folder_kinds_;

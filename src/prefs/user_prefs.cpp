@@ -292,7 +292,7 @@ void UserPrefs::initializeDefaults() {
 void UserPrefs::readValuesFromStorage() {
   std::string text;
   try {
-    text = platform::ReadText(filename_);
+    text = platform::ReadTextCapped(filename_);
   } catch (const platform::FileError& error) {
     // Only a file that is really missing may be created; one that exists but
     // cannot be opened keeps its content for a later start.

@@ -83,7 +83,7 @@ std::vector<std::string> SplitStagesLines(std::string_view text) {
 std::optional<std::vector<std::string>> ReadStagesFile(std::string_view path) {
   if (!platform::Exists(path)) return std::nullopt;
   try {
-    return SplitStagesLines(platform::ReadText(path));
+    return SplitStagesLines(platform::ReadTextCapped(path));
   } catch (const platform::FileError& error) {
     throw StagesFileError(std::string(path), error.what());
   }

@@ -5,11 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "client_folders_support.h"
 #include "clients/registry.h"
 #include "formats/object_stream.h"
+#include "platform/files.h"
 #include "platform/guid.h"
 
 namespace vantrel::clients {
@@ -138,6 +143,103 @@ TEST_F(ClientIndexTest, UndecodableIndexIsRebuilt) {
     EXPECT_EQ(_loadCdict(nullptr, folders_.Edict()).size(), 3u);
     EXPECT_EQ(IndexOnDisk().size(), 3u);
   }
+}
+
+// An index whose `records` records all share one name of `name_size` bytes
+// through the stream's memo: small on disk, gigabytes when expanded.
+std::string SharedNameIndex(size_t name_size, int records) {
+  std::string bytes = "}(";
+  const auto short_bytes = [&](std::string_view text) {
+    bytes += 'U';
+    bytes += static_cast<char>(text.size());
+    bytes += text;
+  };
+  for (int i = 0; i < records; ++i) {
+    const std::string id = "c" + std::to_string(i);
+    short_bytes(id);
+    bytes += '(';
+    short_bytes(id);
+    if (i == 0) {
+      bytes += 'T';
+      for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((name_size >> shift) & 0xFF);
+      bytes += std::string(name_size, 'N');
+      bytes += "q\x01";
+    } else {
+      bytes += "h\x01";
+    }
+    short_bytes("CODE");
+    bytes += "]t";
+  }
+  bytes += "u.";
+  return bytes;
+}
+
+TEST_F(ClientIndexTest, SharedStringsAreChargedEachTimeARecordHoldsThem) {
+  const StreamValue shared = formats::ReadObjectStream(SharedNameIndex(1000, 50));
+  ASSERT_EQ(shared.size(), 50u);
+  EXPECT_TRUE(ClientDictFromStream(shared).has_value());
+  EXPECT_TRUE(ClientDictFromStream(shared, 50 * (1000 + 1024)).has_value());
+  EXPECT_FALSE(ClientDictFromStream(shared, 20 * 1000).has_value());
+}
+
+TEST_F(ClientIndexTest, IndexSharingAHugeNameIsRebuiltWithinTheMemoryOfAScan) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves more address space than the limit this test sets";
+#endif
+  // 1 MiB shared by 4,000 records: a 1.1 MB file that would expand to 4 GB.
+  folders_.Raw("Clients.index", SharedNameIndex(size_t{1} << 20, 4000));
+  const std::string data = folders_.data();
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const rlimit limit{size_t{1} << 30, size_t{1} << 30};
+    setrlimit(RLIMIT_AS, &limit);
+    int code = 100;
+    try {
+      common::Edict edict;
+      edict.SetText("DATAPATH", data);
+      code = _loadCdict(nullptr, edict).Keys() == std::vector<std::string>{"Alice", "bob", "carl"} ? 0 : 102;
+    } catch (...) {
+      code = 101;  // the failure escaped the rebuild
+    }
+    _exit(code);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(IndexOnDisk().Keys(), (std::vector<std::string>{"Alice", "bob", "carl"}));
+}
+
+TEST_F(ClientIndexTest, IndexLargerThanItsCapIsRebuilt) {
+  // A valid index padded past the cap with bytes after its end.
+  std::string bytes = formats::WriteObjectStream(ClientDictToStream(ClientDict{}), formats::StreamForm::kBinary);
+  bytes.resize(kIndexFileCap + 1, '\0');
+  folders_.Raw("Clients.index", bytes);
+  EXPECT_EQ(_loadCdict(nullptr, folders_.Edict()).size(), 3u);
+  EXPECT_EQ(IndexOnDisk().size(), 3u);
+}
+
+TEST_F(ClientIndexTest, LinkPlantedAsTheWorkFileIsReplacedNotFollowed) {
+  folders_.Raw("victim.txt", "precious");
+  std::filesystem::create_symlink(folders_.path("victim.txt"), folders_.path("Clients.indexWORK"));
+  NewClientIndexNeeded(nullptr, folders_.Edict(), IndexUpdate::kRebuild);
+  EXPECT_EQ(folders_.Read("victim.txt"), "precious");
+  EXPECT_FALSE(std::filesystem::is_symlink(folders_.path("Clients.index")));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folders_.path("Clients.indexWORK"))));
+  EXPECT_EQ(IndexOnDisk().size(), 3u);
+}
+
+TEST_F(ClientIndexTest, WriteClientIndexSaysWhatFailed) {
+  std::filesystem::create_directories(folders_.path("Clients.indexWORK"));
+  try {
+    WriteClientIndex(folders_.Edict(), makeCDlist(nullptr, folders_.Edict()));
+    ADD_FAILURE() << "no FileError thrown";
+  } catch (const platform::FileError& error) {
+    EXPECT_EQ(error.kind(), platform::FileErrorKind::kNotAFile);
+    EXPECT_NE(error.path().find("Clients.indexWORK"), std::string::npos) << error.what();
+  }
+  EXPECT_FALSE(folders_.Exists("Clients.index"));
 }
 
 TEST_F(ClientIndexTest, IndexThatCannotBeWrittenLeavesTheScanInUseAndNoWorkFile) {

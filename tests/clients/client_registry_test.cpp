@@ -12,7 +12,9 @@
 #include "clients/guid_codes.h"
 #include "clients/registry.h"
 #include "formats/object_stream.h"
+#include "platform/files.h"
 #include "platform/guid.h"
+#include "support/flush_counter.h"
 
 namespace vantrel::clients {
 namespace {
@@ -149,6 +151,53 @@ TEST_F(ClientRegistryTest, ScanRepairsAnOldIdentityFileOnce) {
   EXPECT_EQ(second.At("Old").guid_code, code);
   EXPECT_EQ(folders_.Read("Old/CLIENT"), repaired);
   EXPECT_EQ(guids_made_, 1);
+}
+
+// The first scan of an old installation rewrites every identity file; the
+// rewrites share their flushes instead of paying two each.
+TEST_F(ClientRegistryTest, FirstScanOfManyOldIdentityFilesFlushesForAllAtOnceUnderTheNotice) {
+  constexpr int kOld = 40;
+  for (int i = 0; i < kOld; ++i) {
+    const std::string id = "Old" + std::to_string(100 + i);
+    folders_.Identity(id, "; old\n[Client]\nClientID = " + id + "\nFullName = Person " + std::to_string(i) + "\n");
+  }
+  struct FlushWatch : RegistryReporter {
+    void BeginBusy(const std::string&) override { at_begin = testing::FlushCalls(); }
+    void EndBusy() override {
+      if (at_end < 0) at_end = testing::FlushCalls();
+    }
+    long at_begin = -1;
+    long at_end = -1;
+  } watch;
+  const std::string code = *xconvert(kFixedGuid);
+  const long before = testing::FlushCalls();
+  const ClientDict clients = makeCDlist(&watch, folders_.Edict());
+  const long flushes = testing::FlushCalls() - before;
+
+  ASSERT_EQ(clients.size(), static_cast<size_t>(kOld));
+  for (const auto& [id, entry] : clients) {
+    EXPECT_EQ(entry.guid_code, code) << id;
+    EXPECT_NE(folders_.Read(id + "/CLIENT").find("xguid=" + code + "\r\n"), std::string::npos) << id;
+  }
+  // Two for the identity files, two for the index written afterwards;
+  // one flush of each file and its folder would be 2 * kOld + 2.
+  EXPECT_LE(flushes, 6) << "flushes for " << kOld << " repaired files";
+  // The files are on disk before the notice goes.
+  EXPECT_GE(watch.at_end - watch.at_begin, 2);
+  const auto index = ClientDictFromStream(formats::ReadObjectStream(folders_.Read("Clients.index")));
+  ASSERT_TRUE(index.has_value());
+  EXPECT_EQ(*index, clients);
+}
+
+TEST_F(ClientRegistryTest, IdentityFileAboveTheSizeCapIsSkippedLikeAnUnreadableOne) {
+  folders_.Client("Bob", "bob", "Bob Brown", kCodeBob);
+  // Well-formed, but for a comment that makes it larger than any identity file.
+  folders_.Raw("Huge/CLIENT", "[Client]\r\nClientID = Huge\r\nxguid = HHH\r\n;" +
+                                  std::string(platform::kSmallHostFileCap, 'x') + "\r\n");
+  EXPECT_EQ(Ids(makeCDlist(nullptr, folders_.Edict())), std::vector<std::string>{"bob"});
+  EXPECT_FALSE(ReadClientFile(folders_.path("Huge/CLIENT").string()).has_value());
+  EXPECT_FALSE(GetClientFile(folders_.path("Huge").string()).has_value());
+  EXPECT_TRUE(GetClientFile(folders_.path("Bob").string()).has_value());
 }
 
 struct RepairRow {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files.h"
+
 #include "support/temp_dir.h"
 
 namespace vantrel::clients {
@@ -103,6 +105,13 @@ TEST_F(LayoutCatalogueTest, SequenceDatabaseReplacesCatalogue) {
   EXPECT_EQ(fixup_lookups((dir / "seqdb.dat").string()), std::nullopt);
   EXPECT_EQ(Codes(), (std::vector<std::string>{"5", "8z", "10c"}));
   EXPECT_EQ(layout_list()[1], "8z 8 trace 4 zcomp");
+}
+
+TEST_F(LayoutCatalogueTest, SequenceDatabaseAboveTheSizeCapLeavesBuiltInCatalogue) {
+  testing::TempDir dir;
+  dir.Write("seqdb.dat", "[Layouts]\r\n10C = 10_trace\r\n;" + std::string(platform::kSmallHostFileCap, 'x') + "\r\n");
+  EXPECT_EQ(fixup_lookups((dir / "seqdb.dat").string()), kSeqdbUnreadable);
+  EXPECT_EQ(layout_list().size(), 19u);
 }
 
 TEST_F(LayoutCatalogueTest, UnusableSequenceDatabaseLeavesBuiltInCatalogue) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <signal.h>
 #include <ostream>
@@ -631,6 +632,79 @@ TEST_F(FilesTest, AbsoluteHostPathResolvesAgainstTheCurrentFolder) {
   EXPECT_EQ(relative, Host("Jobs/Demo"));
   EXPECT_EQ(above, Host("Jobs/new"));
   EXPECT_EQ(AbsoluteHostPath(R"(C:\JOBS\demo)"), Host("Jobs/Demo"));
+}
+
+// --- Capped reads of small host files ------------------------------------------
+
+TEST_F(FilesTest, CappedReadRefusesAFileLargerThanTheCapNamingIt) {
+  dir_.Write("CLIENT", "0123456789");
+  EXPECT_EQ(ReadBytesCapped(R"(C:\Client.)", 10), "0123456789");
+  try {
+    ReadBytesCapped(R"(C:\Client.)", 9);
+    ADD_FAILURE() << "no FileError thrown";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.kind(), FileErrorKind::kTooLarge);
+    EXPECT_EQ(error.path(), R"(C:\Client.)");
+    EXPECT_NE(std::string(error.what()).find(R"(C:\Client.)"), std::string::npos) << error.what();
+  }
+  // The text-mode cap counts the bytes on disk, before CR LF becomes LF.
+  dir_.Write("stages.5", "a\r\nb\r\n");
+  EXPECT_EQ(ReadTextCapped(R"(C:\stages.5)", 6), "a\nb\n");
+  EXPECT_EQ(KindThrownBy([] { ReadTextCapped(R"(C:\stages.5)", 5); }), FileErrorKind::kTooLarge);
+}
+
+TEST_F(FilesTest, DefaultCapRefusesAHugeFileWithoutReadingIt) {
+  // Sparse: a file just above the cap costs nothing on disk.
+  { std::ofstream(Host("seqdb.dat")); }
+  fs::resize_file(Host("seqdb.dat"), kSmallHostFileCap + 1);
+  EXPECT_EQ(KindThrownBy([] { ReadTextCapped(R"(C:\seqdb.dat)"); }), FileErrorKind::kTooLarge);
+  fs::resize_file(Host("seqdb.dat"), kSmallHostFileCap);
+  EXPECT_EQ(ReadBytesCapped(R"(C:\seqdb.dat)").size(), kSmallHostFileCap);
+}
+
+// --- Intermediate files: nothing planted at their names is followed -----------
+
+struct PlantedRow {
+  const char* name;
+  void (*plant)(const fs::path& at, const fs::path& victim);
+};
+
+void PrintTo(const PlantedRow& row, std::ostream* out) { *out << row.name; }
+
+class PlantedIntermediateTest : public FilesTest, public ::testing::WithParamInterface<PlantedRow> {};
+
+TEST_P(PlantedIntermediateTest, IsReplacedAndItsTargetLeftAlone) {
+  dir_.Write("victim.txt", "precious");
+  GetParam().plant(dir_.path() / "Clients.indexWORK", dir_.path() / "victim.txt");
+  WriteBytesSafely(R"(C:\Clients.indexWORK)", "index bytes", TargetLinks::kReplace);
+  EXPECT_EQ(dir_.Read("victim.txt"), "precious");
+  EXPECT_FALSE(fs::is_symlink(dir_.path() / "Clients.indexWORK"));
+  EXPECT_TRUE(fs::is_regular_file(dir_.path() / "Clients.indexWORK"));
+  EXPECT_EQ(dir_.Read("Clients.indexWORK"), "index bytes");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PlantedIntermediateTest,
+    ::testing::Values(
+        PlantedRow{"LinkToAFile", [](const fs::path& at, const fs::path& victim) { fs::create_symlink(victim, at); }},
+        PlantedRow{"LinkToAMissingFile",
+                   [](const fs::path& at, const fs::path& victim) {
+                     fs::create_symlink(victim.parent_path() / "absent", at);
+                   }},
+        PlantedRow{"Fifo", [](const fs::path& at, const fs::path&) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
+        PlantedRow{"PlainFile", [](const fs::path& at, const fs::path&) { std::ofstream(at) << "stale"; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FilesTest, PlantedLinkToAMissingFileCreatesNothingAtItsTarget) {
+  fs::create_symlink(dir_.path() / "created-by-link", dir_.path() / "work");
+  WriteBytesSafely(R"(C:\work)", "x", TargetLinks::kReplace);
+  EXPECT_FALSE(fs::exists(dir_.path() / "created-by-link"));
+}
+
+TEST_F(FilesTest, IntermediateNameHeldByAFolderIsRefused) {
+  MakeFolder("Clients.indexWORK");
+  EXPECT_EQ(KindThrownBy([] { WriteBytesSafely(R"(C:\Clients.indexWORK)", "x", TargetLinks::kReplace); }),
+            FileErrorKind::kNotAFile);
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include "clients/client_index.h"
 #include "formats/object_stream.h"
@@ -70,6 +73,91 @@ TEST_F(ClientsToolTest, IndexRebuildsAndPrintsTheDictionary) {
   EXPECT_EQ(result.out, formats::PrintStreamValue(stored) + "\n");
   EXPECT_NE(result.out.find("'bob': ('bob', 'Bob Brown', 'CODEBOB', ['SMR', 'AT'])"), std::string::npos)
       << result.out;
+}
+
+TEST_F(ClientsToolTest, ListShowsControlCharactersInNamesEscaped) {
+  Client("Eve", "Eve", "Eve\x1b[2J\x07Mallory", "CODEEVE", {});
+  const auto plain = Tool({"clients", "list", dir_.path().string()});
+  ASSERT_EQ(plain.exit_code, 0) << plain.err;
+  EXPECT_NE(plain.out.find(Pad("Eve") + " Eve\\x1b[2J\\x07Mallory\n"), std::string::npos) << plain.out;
+  EXPECT_EQ(plain.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(plain.out.find('\x07'), std::string::npos);
+}
+
+// What stops the index from being written, and how the tool is run then.
+struct IndexFailureRow {
+  const char* name;
+  void (*prepare)(const fs::path& folder);
+  const char* shell_prefix;  // run through the shell after this, when not empty
+  const char* named;         // the file the message names
+};
+
+void PrintTo(const IndexFailureRow& row, std::ostream* out) { *out << row.name; }
+
+class IndexFailureTest : public ClientsToolTest, public ::testing::WithParamInterface<IndexFailureRow> {};
+
+TEST_P(IndexFailureTest, IsReportedWithExitOneAndNothingPrinted) {
+  const IndexFailureRow& row = GetParam();
+  if (row.prepare == nullptr && geteuid() == 0 && std::string(row.name) == "ReadOnlyFolder") {
+    GTEST_SKIP() << "the superuser writes into a read-only folder";
+  }
+  if (row.prepare != nullptr) row.prepare(dir_.path());
+  testing::ProcessResult result;
+  if (*row.shell_prefix != '\0') {
+    result = testing::RunProcess({"/bin/sh", "-c", std::string(row.shell_prefix) + " exec \"$0\" clients index \"$1\"",
+                                  VANTREL_TOOL_PATH, dir_.path().string()});
+  } else {
+    fs::permissions(dir_.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    result = Tool({"clients", "index", dir_.path().string()});
+    fs::permissions(dir_.path(), fs::perms::owner_all);
+  }
+  EXPECT_EQ(result.exit_code, 1) << result.out;
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err.find("the index was not written"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find(row.named), std::string::npos) << result.err;
+  EXPECT_FALSE(fs::exists(dir_ / "Clients.index"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, IndexFailureTest,
+    ::testing::Values(
+        IndexFailureRow{"FolderNamedLikeTheWorkFile",
+                        [](const fs::path& folder) { fs::create_directories(folder / "Clients.indexWORK"); }, "",
+                        "Clients.indexWORK"},
+        IndexFailureRow{"FileSizeLimit", [](const fs::path&) {}, "ulimit -f 0;", "Clients.indexWORK"},
+        IndexFailureRow{"ReadOnlyFolder", nullptr, "", "Clients.indexWORK"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ClientsToolTest, ConcurrentRebuildsAlwaysLeaveAWholeIndex) {
+  const std::string folder = dir_.path().string();
+  for (int round = 0; round < 20; ++round) {
+    fs::remove(dir_ / "Clients.index");
+    std::vector<pid_t> children;
+    for (int i = 0; i < 10; ++i) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(VANTREL_TOOL_PATH, VANTREL_TOOL_PATH, "clients", "index", folder.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      children.push_back(pid);
+    }
+    int failures = 0;
+    for (const pid_t pid : children) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
+    }
+    EXPECT_EQ(failures, 0) << "round " << round;
+    ASSERT_TRUE(fs::is_regular_file(dir_ / "Clients.index")) << "no index after round " << round;
+    const formats::StreamValue stored = formats::ReadObjectStream(testing::ReadFileBytes(dir_ / "Clients.index"));
+    const auto clients = clients::ClientDictFromStream(stored);
+    ASSERT_TRUE(clients.has_value()) << "round " << round;
+    EXPECT_EQ(clients->Keys(), (std::vector<std::string>{"Alice", "bob", "carl"})) << "round " << round;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "Clients.indexWORK"))) << "round " << round;
+  }
 }
 
 TEST_F(ClientsToolTest, WrongCommandLinesAreUsageErrors) {

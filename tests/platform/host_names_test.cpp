@@ -1,0 +1,138 @@
+// Host file names on a POSIX drive mapping: host bytes (Windows-1252) in the
+// program, UTF-8 on disk, as the compatibility layer stores Windows names;
+// names on disk that are not UTF-8 (or hold what Windows-1252 cannot) are
+// listed and opened by their own bytes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/host_folder.h"
+#include "platform/host_text.h"
+#include "scoped_env.h"
+#include "support/temp_dir.h"
+
+namespace vantrel::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using vantrel::testing::ScopedEnv;
+using vantrel::testing::TempDir;
+
+std::vector<std::string> DiskNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// --- The conversion itself ---------------------------------------------------
+
+struct TextRow {
+  const char* name;
+  std::string host;  // Windows-1252 bytes
+  std::string utf8;
+};
+
+void PrintTo(const TextRow& row, std::ostream* out) { *out << row.name; }
+
+class HostTextTest : public ::testing::TestWithParam<TextRow> {};
+
+TEST_P(HostTextTest, ConvertsBothWays) {
+  EXPECT_EQ(HostBytesToUtf8(GetParam().host), GetParam().utf8);
+  EXPECT_EQ(Utf8ToHostBytes(GetParam().utf8), GetParam().host);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HostTextTest,
+    ::testing::Values(TextRow{"Ascii", "Plan 1.txt", "Plan 1.txt"},
+                      TextRow{"LatinOne", "Plan caf\xE9", "Plan caf\xC3\xA9"},
+                      TextRow{"EuroFromTheHighRange", "\x80", "\xE2\x82\xAC"},
+                      TextRow{"UndefinedByteAsItsControl", "\x81\x9D", "\xC2\x81\xC2\x9D"},
+                      TextRow{"YWithDiaeresis", "\x9F\xFF", "\xC5\xB8\xC3\xBF"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HostTextRefusalTest, NoHostBytesForInvalidUtf8OrCharactersOutsideTheCodePage) {
+  EXPECT_FALSE(Utf8ToHostBytes("caf\xE9"));             // not UTF-8
+  EXPECT_FALSE(Utf8ToHostBytes("\xE4\xB8\xAD"));        // U+4E2D
+  EXPECT_FALSE(Utf8ToHostBytes("\xC5\x82"));            // U+0142, no Windows-1252 byte
+  EXPECT_FALSE(Utf8ToHostBytes("\xC0\xAF"));            // overlong
+}
+
+// --- Names on disk -------------------------------------------------------------
+
+class HostNamesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { env_.Set("VANTREL_DRIVE_C", dir_.path().string()); }
+  TempDir dir_;
+  ScopedEnv env_;
+};
+
+struct DiskNameRow {
+  const char* name;
+  std::string on_disk;  // the bytes of the name on disk
+  std::string listed;   // the host bytes the program sees
+};
+
+void PrintTo(const DiskNameRow& row, std::ostream* out) { *out << row.name; }
+
+class ExistingNameTest : public HostNamesTest, public ::testing::WithParamInterface<DiskNameRow> {};
+
+TEST_P(ExistingNameTest, IsListedAsHostBytesAndOpenedByThem) {
+  dir_.Write("Plans/" + GetParam().on_disk, "content");
+  const std::string listed = GetParam().listed;
+  EXPECT_EQ(ListFolder(R"(C:\Plans)"), std::vector<std::string>{listed});
+  EXPECT_EQ(ReadBytes(R"(C:\Plans\)" + listed), "content");
+  EXPECT_TRUE(IsRegularFile(R"(C:\Plans\)" + listed));
+
+  const HostFolder folder = HostFolder::Open(R"(C:\Plans)");
+  EXPECT_EQ(folder.names(), std::vector<std::string>{listed});
+  EXPECT_EQ(folder.Find(listed), listed);
+  EXPECT_EQ(folder.ReadBytes(listed), "content");
+
+  // Replacing it keeps the name it has on disk.
+  WriteBytesSafely(R"(C:\Plans\)" + listed, "new");
+  EXPECT_EQ(DiskNames(dir_.path() / "Plans"), std::vector<std::string>{GetParam().on_disk});
+  EXPECT_EQ(dir_.Read("Plans/" + GetParam().on_disk), "new");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ExistingNameTest,
+    ::testing::Values(DiskNameRow{"Ascii", "stages.5", "stages.5"},
+                      DiskNameRow{"Utf8OfTheCodePage", "stages$Plan$caf\xC3\xA9", "stages$Plan$caf\xE9"},
+                      DiskNameRow{"EuroSign", "\xE2\x82\xAC.txt", "\x80.txt"},
+                      DiskNameRow{"NotUtf8KeepsItsBytes", "raw\xE9", "raw\xE9"},
+                      DiskNameRow{"Utf8OutsideTheCodePageKeepsItsBytes", "\xE4\xB8\xAD.txt", "\xE4\xB8\xAD.txt"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostNamesTest, NewNamesAreWrittenAsUtf8) {
+  fs::create_directories(dir_.path() / "SMR");
+  WriteBytesSafely("C:\\SMR\\stages$Plan caf\xE9", "1\r\n");
+  CreateFolder("C:\\SMR\\Fran\xE7ois");
+  EXPECT_EQ(DiskNames(dir_.path() / "SMR"),
+            (std::vector<std::string>{"Fran\xC3\xA7ois", "stages$Plan caf\xC3\xA9"}));
+  EXPECT_EQ(ListFolder("C:\\SMR", "stages$*"), std::vector<std::string>{"stages$Plan caf\xE9"});
+  EXPECT_TRUE(IsFolder("C:\\SMR\\FRAN\xE7OIS"));  // letter case aside, as the host finds names
+
+  RenamePath("C:\\SMR\\stages$Plan caf\xE9", "C:\\SMR\\\x80uro");
+  EXPECT_EQ(DiskNames(dir_.path() / "SMR"), (std::vector<std::string>{"Fran\xC3\xA7ois", "\xE2\x82\xAC" "uro"}));
+}
+
+TEST_F(HostNamesTest, SubFoldersOfAListedFolderAreReachedByTheirHostNames) {
+  dir_.Write("Clients/Jos\xC3\xA9/CLIENT", "[client]\r\n");
+  dir_.Write("Clients/Jos\xC3\xA9/SMR/Stages.5", "1\r\n");
+  const HostFolder clients = HostFolder::Open(R"(C:\Clients)");
+  ASSERT_EQ(clients.names(), std::vector<std::string>{"Jos\xE9"});
+  EXPECT_TRUE(clients.IsFolder("Jos\xE9"));
+  EXPECT_TRUE(clients.Sub("Jos\xE9").Find("Client.").has_value());
+  EXPECT_TRUE(clients.Sub("Jos\xE9").SubHasMatch("SMR", "Stages.*"));
+  EXPECT_EQ(clients.Sub("Jos\xE9").path(), "C:\\Clients\\Jos\xE9");
+}
+
+}  // namespace
+}  // namespace vantrel::platform
