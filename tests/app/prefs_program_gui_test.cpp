@@ -61,6 +61,11 @@ TEST_P(PrefsProgramTest, ReasonInAMessageBoxAndOnStandardError) {
   EXPECT_EQ(box.icon, tk::MessageBoxIcon::kError);
   EXPECT_EQ(box.type, tk::MessageBoxType::kOk);
   EXPECT_NE(box.message.find(row.reason_part), std::string::npos) << box.message;
+  // The definition file is named once.
+  const std::string file = (dir / "prefdict.pkl").string();
+  if (row.code != 1) {
+    EXPECT_EQ(box.message.find(file), box.message.rfind(file)) << box.message;
+  }
   EXPECT_EQ(errors.str(), "vantrel-prefs: " + box.message + "\n");
 }
 

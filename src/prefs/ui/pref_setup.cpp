@@ -422,16 +422,16 @@ int PrefsEditor::Load() {
       options_.deffilebase && !options_.deffilebase->empty() ? Folder(*options_.deffilebase) : value_folder_;
   const std::string path = definition_folder + deffile_;
   const auto refuse = [&](int code, const std::string& why) {
-    load_failure_ = (code == kPrefSetupCannotOpen ? "Cannot open the preference definitions " + path
-                                                  : "Cannot use the preference definitions " + path) +
-                    ": " + why;
+    load_failure_ = "Cannot use the preference definitions " + path + ": " + why;
     return code;
   };
   StreamValue definitions;
   try {
     definitions = formats::ReadObjectStreamTextFile(path);
   } catch (const platform::FileError& error) {
-    return refuse(kPrefSetupCannotOpen, error.what());
+    // The error names the file itself.
+    load_failure_ = std::string("Cannot open the preference definitions ") + error.what();
+    return kPrefSetupCannotOpen;
   } catch (const formats::ObjectStreamError& error) {
     return refuse(kPrefSetupCannotDecode, error.what());
   }
