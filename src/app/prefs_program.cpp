@@ -3,6 +3,7 @@
 #include "prefs/ui/gui_reporter.h"
 #include "prefs/ui/pref_setup.h"
 #include "tk/modal.h"
+#include "tk/native_dialogs.h"
 #include "tk/window.h"
 
 namespace vantrel::app {
@@ -23,16 +24,30 @@ std::optional<PrefsTarget> PrefsTargetFor(const std::vector<std::string>& argume
   return target;
 }
 
-int RunPrefsEditor(tk::Interp& interp, const PrefsTarget& target) {
+int RunPrefsEditor(tk::Interp& interp, const PrefsTarget& target, std::ostream& errors) {
   const tk::Window window = interp.Root().NewChild("preferences");
   interp.Call({"toplevel", window});
   interp.Call({"wm", "title", window, kPrefsWindowTitle});
   interp.Call({"wm", "geometry", window, "800x700+0+0"});
   tk::ShowNow(window);
   prefs::GuiPrefsReporter reporter(interp);
-  const int code = prefs::PrefSetup(window, target.deffile, reporter,
-                                    {.basepath = target.basepath, .deffilebase = target.deffilebase});
-  window.Destroy();
+  std::string reason;
+  int code = 0;
+  try {
+    code = prefs::PrefSetup(window, target.deffile, reporter,
+                            {.basepath = target.basepath, .deffilebase = target.deffilebase, .failure_reason = &reason});
+  } catch (const std::exception& failure) {
+    reason = std::string("The preferences cannot be shown: ") + failure.what();
+    code = kPrefsProgramFailed;
+  }
+  if (window.Exists()) window.Destroy();
+  if (code == prefs::kPrefSetupCannotOpen || code == prefs::kPrefSetupCannotDecode || code == kPrefsProgramFailed) {
+    errors << "vantrel-prefs: " << reason << '\n' << std::flush;
+    tk::ShowMessageBox(interp.Root(), {.type = tk::MessageBoxType::kOk,
+                                       .icon = tk::MessageBoxIcon::kError,
+                                       .title = kPrefsWindowTitle,
+                                       .message = reason});
+  }
   return code;
 }
 

@@ -3,6 +3,7 @@
 // program folder, in a window of its own.
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@ namespace vantrel::app {
 
 // The title of the editor's window.
 inline constexpr const char* kPrefsWindowTitle = "Arvel Preferences";
+
+// The exit code when the editor fails while it runs.
+inline constexpr int kPrefsProgramFailed = 1;
 
 // Which definitions to edit, from the arguments after the program name:
 // "configdict.pkl" names the device settings (value files beside the
@@ -26,7 +30,12 @@ std::optional<PrefsTarget> PrefsTargetFor(const std::vector<std::string>& argume
                                           const std::string& program_folder);
 
 // Opens the editor for `target` in a new 800 by 700 top-level window and
-// answers the editor's code (prefs/ui/pref_setup.h).
-int RunPrefsEditor(tk::Interp& interp, const PrefsTarget& target);
+// answers the editor's code (prefs/ui/pref_setup.h). When the editor cannot
+// run, the user started from a desktop must still learn why: the reason goes
+// to `errors` and into an error message box titled kPrefsWindowTitle (through
+// the native dialog provider), and the answer is the code: 4 or 5 when the
+// definitions cannot be opened or used, 1 when a page fails (a value file
+// that cannot be read or written).
+int RunPrefsEditor(tk::Interp& interp, const PrefsTarget& target, std::ostream& errors);
 
 }  // namespace vantrel::app

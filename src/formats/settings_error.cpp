@@ -2,6 +2,7 @@
 #include <string>
 
 #include "formats/settings_file.h"
+#include "platform/host_text.h"
 
 namespace vantrel::formats {
 
@@ -11,7 +12,9 @@ namespace {
 // garbage file can have many long bad lines, and the message must stay
 // readable in a message box.
 constexpr size_t kShownLines = kKeptBadLines;
-constexpr size_t kShownBytes = 200;
+constexpr size_t kShownBytes = platform::kQuotedInputLimit;
+// A detail names options and references taken from the file.
+constexpr size_t kShownDetailBytes = 4 * platform::kQuotedInputLimit;
 
 std::string Describe(SettingsErrorKind kind, const std::string& file,
                      const std::vector<SettingsLine>& lines, const std::string& detail,
@@ -24,16 +27,11 @@ std::string Describe(SettingsErrorKind kind, const std::string& file,
   message = file.empty() ? "settings text" : file;
   message += ": ";
   message += SettingsErrorText(kind);
-  if (!detail.empty()) message += ": " + detail;
+  if (!detail.empty()) message += ": " + platform::CutForMessage(detail, kShownDetailBytes);
   for (size_t index = 0; index < lines.size() && index < kShownLines; ++index) {
     const SettingsLine& line = lines[index];
     message += "\n  [line " + std::to_string(line.number) + "]: ";
-    if (line.text.size() > kShownBytes) {
-      message.append(line.text, 0, kShownBytes);
-      message += "...";
-    } else {
-      message += line.text;
-    }
+    message += platform::CutForMessage(line.text, kShownBytes);
   }
   const size_t shown = std::min(lines.size(), kShownLines);
   if (line_count > shown) {

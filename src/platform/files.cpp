@@ -518,12 +518,12 @@ std::string HostNameOf(const std::string& host) {
 
 // The name on disk of a component in host bytes: its UTF-8 form, as the
 // compatibility layer stores Windows names.
-std::string DiskName(std::string_view host_name) { return HostBytesToUtf8(host_name); }
+std::string DiskName(std::string_view host_name) { return HostToUtf8(host_name); }
 
 // The host bytes of a name on disk; a name that is not valid UTF-8 or holds
 // a character Windows-1252 cannot store keeps its own bytes.
 std::string ListedName(std::string_view disk_name) {
-  std::optional<std::string> host = Utf8ToHostBytes(disk_name);
+  std::optional<std::string> host = Utf8ToHost(disk_name);
   return host ? std::move(*host) : std::string(disk_name);
 }
 

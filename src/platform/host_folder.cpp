@@ -116,7 +116,7 @@ HostFolder::HostFolder(std::string path, std::string host) : path_(std::move(pat
         entry->d_type == DT_BLK || entry->d_type == DT_SOCK) {
       kind = 0;
     }
-    std::optional<std::string> listed = Utf8ToHostBytes(name);
+    std::optional<std::string> listed = Utf8ToHost(name);
     entries.emplace_back(listed ? std::move(*listed) : std::string(name), kind, std::string(name));
   }
   const int error = errno;
@@ -138,7 +138,7 @@ HostFolder::HostFolder(std::string path, std::string host) : path_(std::move(pat
 std::string HostFolder::DiskName(std::string_view entry) const {
   const auto found = std::lower_bound(names_.begin(), names_.end(), entry);
   if (found != names_.end() && *found == entry) return disk_names_[static_cast<size_t>(found - names_.begin())];
-  return HostBytesToUtf8(entry);
+  return HostToUtf8(entry);
 }
 
 HostFolder HostFolder::Open(std::string_view path) {
@@ -214,7 +214,7 @@ bool HostFolder::SubHasMatch(std::string_view entry, std::string_view pattern) c
   while (const dirent* item = readdir(dir)) {
     const std::string_view name = item->d_name;
     if (name == "." || name == "..") continue;
-    const std::optional<std::string> listed = Utf8ToHostBytes(name);
+    const std::optional<std::string> listed = Utf8ToHost(name);
     if (MatchesPattern(pattern, listed ? std::string_view(*listed) : name)) {
       found = true;
       break;

@@ -1,9 +1,12 @@
 #include "prefs/my_prefs.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "formats/object_stream.h"
 #include "platform/files.h"
+#include "platform/host_text.h"
 #include "prefs/prefs_error.h"
 
 namespace vantrel::prefs {
@@ -24,7 +27,118 @@ std::string Data(const StreamValue& value) { return std::string(value.AsStringDa
 using Page = PageDefinition;
 
 [[noreturn]] void Bad(const std::string& key, const std::string& why) {
-  throw PrefsError(PrefsErrorKind::kBadDefinition, "Bad definition of " + key + ": " + why);
+  throw PrefsError(PrefsErrorKind::kBadDefinition, "Bad definition of " + platform::CutForMessage(key) + ": " + why);
+}
+
+// The heap item a value names, for telling shared items apart; nullptr for
+// scalars, short strings and empty containers, which are cheap to convert
+// again.
+const void* Identity(const StreamValue& value) {
+  if (value.is_string()) return value.AsStringData().size() > 14 ? value.AsStringData().data() : nullptr;
+  if ((value.is_tuple() || value.is_list()) && value.size() > 0) return value.items().data();
+  if (value.is_dict() && value.size() > 0) return value.entries().data();
+  return nullptr;
+}
+
+// `value` with every text string turned into a byte string of host bytes.
+// Shared items are converted once and stay shared, so the cost follows the
+// definition file's size, not its expansion; an item that holds itself is
+// refused. The walk keeps its own stack.
+StreamValue InHostText(const std::string& key, const StreamValue& root) {
+  struct Frame {
+    const StreamValue* value;
+    std::size_t next = 0;              // the next child to convert
+    std::vector<StreamValue> children; // converted so far (a dictionary's keys and values alternate)
+    bool changed = false;
+  };
+  std::unordered_map<const void*, StreamValue> done;
+  std::unordered_set<const void*> open;
+  std::vector<Frame> stack;
+  StreamValue result;
+  const auto leaf = [&](const StreamValue& value) -> std::optional<StreamValue> {
+    if (!value.is_text() && !value.is_tuple() && !value.is_list() && !value.is_dict()) return value;
+    const void* identity = Identity(value);
+    if (identity != nullptr) {
+      if (const auto found = done.find(identity); found != done.end()) return found->second;
+    }
+    if (!value.is_text()) return std::nullopt;
+    std::optional<std::string> host = platform::Utf8ToHost(value.AsText());
+    if (!host) {
+      Bad(key, "the text \"" + platform::CutForMessage(value.AsText()) +
+                   "\" holds a character that the host's code page cannot store");
+    }
+    StreamValue converted = StreamValue::Bytes(*host);
+    if (identity != nullptr) done.emplace(identity, converted);
+    return converted;
+  };
+  const auto enter = [&](const StreamValue& value) -> std::optional<StreamValue> {
+    std::optional<StreamValue> converted = leaf(value);
+    if (converted) return converted;
+    if (const void* identity = Identity(value); identity != nullptr && !open.insert(identity).second) {
+      Bad(key, "a value holds itself");
+    }
+    stack.push_back(Frame{&value, 0, {}, false});
+    return std::nullopt;
+  };
+  const auto child_count = [](const StreamValue& value) { return value.is_dict() ? 2 * value.size() : value.size(); };
+  const auto child = [](const StreamValue& value, std::size_t index) -> const StreamValue& {
+    if (!value.is_dict()) return value.items()[index];
+    const formats::StreamEntry& entry = value.entries()[index / 2];
+    return index % 2 == 0 ? entry.key : entry.value;
+  };
+  if (std::optional<StreamValue> converted = enter(root)) return *converted;
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    const StreamValue& value = *frame.value;
+    if (frame.next < child_count(value)) {
+      const StreamValue& next = child(value, frame.next++);
+      if (std::optional<StreamValue> converted = enter(next)) {
+        // (enter pushed nothing, so `frame` is still the top.)
+        const bool container = next.is_tuple() || next.is_list() || next.is_dict();
+        frame.changed = frame.changed || next.is_text() || (container && !SameItem(*converted, next));
+        frame.children.push_back(std::move(*converted));
+      }
+      continue;
+    }
+    StreamValue built;
+    if (!frame.changed) {
+      built = value;
+    } else if (value.is_tuple()) {
+      built = StreamValue::Tuple(std::move(frame.children));
+    } else if (value.is_list()) {
+      built = StreamValue::List(std::move(frame.children));
+    } else {
+      built = StreamValue::Dict();
+      for (std::size_t index = 0; index + 1 < frame.children.size(); index += 2) {
+        built.Set(frame.children[index], frame.children[index + 1]);
+      }
+    }
+    if (const void* identity = Identity(value)) {
+      open.erase(identity);
+      done.emplace(identity, built);
+    }
+    stack.pop_back();
+    if (stack.empty()) {
+      result = std::move(built);
+    } else {
+      Frame& parent = stack.back();
+      parent.changed = parent.changed || !SameItem(built, value);
+      parent.children.push_back(std::move(built));
+    }
+  }
+  return result;
+}
+
+// Whether `name` is one plain file name: a value file lies in the value
+// folder itself, so no separator, drive, parent or current folder, and
+// nothing Windows refuses in a name.
+bool IsPlainFileName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20) return false;
+    if (std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) return false;
+  }
+  return true;
 }
 
 std::vector<std::string> Names(const std::string& key, const StreamValue& sequence, const char* field) {
@@ -49,6 +163,10 @@ Page ParsePage(const std::string& key, const StreamValue& definition) {
   const size_t length = definition.size();
   if (length < 5 || length > 7) Bad(key, "a page definition has 5 to 7 elements, not " + std::to_string(length));
   if (!definition[0].is_string()) Bad(key, "the value file name is not text");
+  if (!IsPlainFileName(definition[0].AsStringData())) {
+    Bad(key, "the value file name \"" + platform::CutForMessage(definition[0].AsStringData()) +
+                 "\" is not one plain file name");
+  }
   Page page;
   page.key = key;
   page.file = Data(definition[0]);
@@ -89,6 +207,12 @@ void ApplyExtraItems(Page& page) {
 
 }  // namespace
 
+std::optional<std::string> PageKey(const StreamValue& key) {
+  if (key.is_bytes()) return std::string(key.AsBytes());
+  if (key.is_text()) return platform::Utf8ToHost(key.AsText());
+  return std::nullopt;
+}
+
 UserPrefsOptions StoreOptions(const PageDefinition& page, std::string filename, ValidationCallback callback) {
   return {.filename = std::move(filename),
           .withorder = page.order,
@@ -100,7 +224,7 @@ UserPrefsOptions StoreOptions(const PageDefinition& page, std::string filename, 
 
 PageDefinition PreparePage(const std::string& key, const StreamValue& definition, const Limitations& limitations,
                            bool allowextra) {
-  PageDefinition page = ParsePage(key, definition);
+  PageDefinition page = ParsePage(key, InHostText(key, definition));
   ApplyLimitations(page, limitations);
   if (allowextra) ApplyExtraItems(page);
   return page;
@@ -153,7 +277,8 @@ void saywhy(PrefsReporter& reporter, const std::string& text, const std::string&
   (void)allowed;
   (void)type;
   if (g_ignore_errors) return;
-  reporter.ConfigurationError("Error in configuration\n" + text + " is invalid for " + comment + "\nPlease fix");
+  reporter.ConfigurationError("Error in configuration\n" + platform::CutForMessage(text) + " is invalid for " +
+                              platform::CutForMessage(comment) + "\nPlease fix");
 }
 
 ValidationCallback SaywhyCallback(PrefsReporter& reporter) {
@@ -195,20 +320,20 @@ std::optional<StreamValue> PrefsDict(const std::string& deffile, PrefsReporter& 
     entries.push_back(&entry);
   }
   std::stable_sort(entries.begin(), entries.end(), [](const formats::StreamEntry* a, const formats::StreamEntry* b) {
-    const std::string_view ka = a->key.is_string() ? a->key.AsStringData() : std::string_view();
-    const std::string_view kb = b->key.is_string() ? b->key.AsStringData() : std::string_view();
-    return ka < kb;
+    return PageKey(a->key).value_or(std::string()) < PageKey(b->key).value_or(std::string());
   });
 
   StreamValue merged = StreamValue::Dict();
   std::map<std::string, std::string> types;
   std::optional<Page> device_page;
   for (const formats::StreamEntry* entry : entries) {
-    const std::string key =
-        entry->key.is_string() ? Data(entry->key) : std::string(formats::StreamKindName(entry->key.kind()));
+    const std::optional<std::string> host_key = PageKey(entry->key);
+    const std::string key = host_key                  ? *host_key
+                            : entry->key.is_string() ? Data(entry->key)
+                                                     : std::string(formats::StreamKindName(entry->key.kind()));
     std::optional<Page> page;
     try {
-      if (!entry->key.is_string()) Bad(key, "the page key is not text");
+      if (!host_key) Bad(key, "the page key is not text the host's code page can store");
       page = PreparePage(key, entry->value, options.limitations, options.allowextra);
       if (options.mergeold != 0 && page->file == "devs.nin") device_page = page;
       const UserPrefs store(StoreOptions(*page, value_folder + page->file, SaywhyCallback(reporter)));

@@ -52,12 +52,26 @@ struct PageDefinition {
   formats::StreamValue extra;  // no value unless the definition has 7 elements
 };
 
-// Takes page definition `definition` of page `key` apart: limitations for
-// the page name (the key without its two-character prefix) make the named
-// values read-only, and with `allowextra` the extra items are appended to
-// the enumerations that exist. Throws PrefsError(kBadDefinition) for a
-// definition of the wrong shape (not 5 to 7 elements, tables of the wrong
-// kinds).
+// The page key of a definition file entry as host bytes: a byte string as it
+// is, a text string converted to Windows-1252; no value for any other key or
+// a text the code page cannot store.
+std::optional<std::string> PageKey(const formats::StreamValue& key);
+
+// Takes page definition `definition` of page `key` apart. Every text string
+// in it (titles, names, comments, defaults, items) is converted once into the
+// host's code page, so names compare alike whether the definition gave them
+// as byte or text strings, and what reaches a value file is host bytes; an
+// item shared in the stream is converted once and stays shared. Then
+// limitations for the page name (the key without its two-character prefix)
+// make the named values read-only, and with `allowextra` the extra items are
+// appended to the enumerations that exist. Throws PrefsError(kBadDefinition)
+// for a definition of the wrong shape (not 5 to 7 elements, tables of the
+// wrong kinds, a value that holds itself), for a value file name that is not
+// one plain file name (a value file lies in the value folder: no separator,
+// drive letter, "." or "..", nothing Windows refuses in a name), and for
+// text that Windows-1252 cannot store. A refused page has no value file and
+// no values: PrefsDict ends with the error (or lists the page when page
+// errors are tolerated), the editor answers kPrefSetupCannotDecode.
 PageDefinition PreparePage(const std::string& key, const formats::StreamValue& definition,
                            const Limitations& limitations, bool allowextra);
 

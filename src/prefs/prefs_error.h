@@ -16,6 +16,7 @@ enum class PrefsErrorKind {
   kUnknownPreference,  // Unknown preference %s
   kUnknownType,        // Unknown type %s for %s   (a type without a converter, on a value without the read-only flag)
   kBadDefinition,      // Bad definition of %s: %s   (a definition file entry of the wrong shape)
+  kWouldNotReadBack,   // The value file %s would not read back: %s; it was not written
 };
 
 class PrefsError : public std::runtime_error {

@@ -11,6 +11,7 @@
 #include "formats/stream_print.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/host_text.h"
 #include "prefs/base64.h"
 #include "prefs/font_value.h"
 #include "prefs/prefs_error.h"
@@ -35,6 +36,9 @@ std::string Replace(std::string_view text, char from, char to) {
   }
   return out;
 }
+
+// Input quoted in a message: bounded, whatever its size.
+std::string Quote(std::string_view input) { return platform::CutForMessage(input); }
 
 std::string Blanks(std::string_view name) { return Replace(name, '_', ' '); }
 std::string Underscores(std::string_view name) { return Replace(name, ' ', '_'); }
@@ -110,7 +114,7 @@ bool FlagSet(const StreamValue& flag) {
 }
 
 [[noreturn]] void BadDefinition(std::string_view what, std::string_view why) {
-  throw PrefsError(PrefsErrorKind::kBadDefinition, "Bad definition of " + std::string(what) + ": " + std::string(why));
+  throw PrefsError(PrefsErrorKind::kBadDefinition, "Bad definition of " + Quote(what) + ": " + std::string(why));
 }
 
 std::string EnumListText(const std::vector<std::string>& items) {
@@ -247,7 +251,7 @@ UserPrefs::UserPrefs(UserPrefsOptions options)
 const UserPrefs::Definition& UserPrefs::DefinitionOf(std::string_view name) const {
   const auto found = definitions_.find(name);
   if (found == definitions_.end()) {
-    throw PrefsError(PrefsErrorKind::kUnknownPreference, "Unknown preference " + std::string(name));
+    throw PrefsError(PrefsErrorKind::kUnknownPreference, "Unknown preference " + Quote(name));
   }
   return found->second;
 }
@@ -275,7 +279,7 @@ std::vector<std::string> UserPrefs::EnumItemsOf(std::string_view name) const {
 const StreamValue& UserPrefs::Get(std::string_view name) const {
   const auto found = values_.find(name);
   if (found == values_.end()) {
-    throw PrefsError(PrefsErrorKind::kUnknownPreference, "Unknown preference " + std::string(name));
+    throw PrefsError(PrefsErrorKind::kUnknownPreference, "Unknown preference " + Quote(name));
   }
   return found->second;
 }
@@ -299,24 +303,53 @@ void UserPrefs::readValuesFromStorage() {
     if (error.kind() != platform::FileErrorKind::kNotFound) unreadable_ = true;
     return;
   }
+  ForEachValueLine(text, [&](const std::string& name, const std::string& value) {
+    values_.insert_or_assign(name, convert_on_read(name, value));
+    read_marker_ = true;
+  });
+}
+
+void UserPrefs::ForEachValueLine(std::string_view text,
+                                 const std::function<void(const std::string& name, const std::string& value)>& take) const {
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    const std::string_view line = Trim(std::string_view(text).substr(start, end - start));
+    const std::string_view line = Trim(text.substr(start, end - start));
     start = end + 1;
     if (line.empty() || line[0] == '#') continue;
     const size_t equals = line.find('=');
     if (equals == std::string_view::npos) {
       throw PrefsError(PrefsErrorKind::kUnparsableLine,
-                       "Could not parse line \"" + std::string(line) + "\" in " + filename_ + ".");
+                       "Could not parse line \"" + Quote(line) + "\" in " + filename_ + ".");
     }
     const std::string name = Blanks(Trim(line.substr(0, equals)));
-    const std::string value(Trim(line.substr(equals + 1)));
     if (std::find(deprecated_.begin(), deprecated_.end(), name) != deprecated_.end()) continue;
     if (definitions_.find(name) == definitions_.end()) continue;
-    values_.insert_or_assign(name, convert_on_read(name, value));
-    read_marker_ = true;
+    take(name, std::string(Trim(line.substr(equals + 1))));
+  }
+}
+
+void UserPrefs::CheckReadsBack(const std::string& text, const std::map<std::string, std::string>& written) const {
+  const auto refuse = [&](const std::string& why) {
+    throw PrefsError(PrefsErrorKind::kWouldNotReadBack,
+                     "The value file " + filename_ + " would not read back: " + why + "; it was not written");
+  };
+  std::map<std::string, std::string> read;
+  try {
+    // The file as a later start reads it: through the host's text mode.
+    ForEachValueLine(platform::FromHostText(platform::ToHostText(text)),
+                     [&](const std::string& name, const std::string& value) { read[name] = value; });
+  } catch (const PrefsError& error) {
+    refuse(error.what());
+  }
+  for (const auto& [name, value] : written) {
+    const auto found = read.find(name);
+    if (found == read.end()) refuse("the value name \"" + Quote(name) + "\" would not be found");
+    if (found->second != value) refuse("the value of \"" + Quote(name) + "\" would read as another");
+  }
+  for (const auto& [name, value] : read) {
+    if (written.find(name) == written.end()) refuse("a line would set \"" + Quote(name) + "\", which was not written");
   }
 }
 
@@ -325,11 +358,11 @@ StreamValue UserPrefs::convert_on_read(std::string_view name, const std::string&
   const std::string type = definition.read_only ? "string" : definition.type;
   const auto converter = read_converters.find(type);
   if (converter == read_converters.end()) {
-    throw PrefsError(PrefsErrorKind::kUnknownType, "Unknown type " + type + " for " + std::string(name));
+    throw PrefsError(PrefsErrorKind::kUnknownType, "Unknown type " + Quote(type) + " for " + Quote(name));
   }
   const auto cannot_convert = [&](const ConversionError& reason) {
-    return PrefsError(PrefsErrorKind::kCannotConvert, "Could not convert \"" + text + "\" to a " + type + " for " +
-                                                          definition.comment + ": " + reason.what());
+    return PrefsError(PrefsErrorKind::kCannotConvert, "Could not convert \"" + Quote(text) + "\" to a " + type + " for " +
+                                                          Quote(definition.comment) + ": " + reason.what());
   };
   try {
     StreamValue converted = (this->*converter->second)(name, StreamValue::Bytes(text));
@@ -370,6 +403,7 @@ std::string UserPrefs::StoredLine(const std::string& name) const {
 void UserPrefs::writeValuesToStorage(const std::vector<std::string>& names) {
   (void)names;  // the file always receives every name of the order
   std::string text = "#\n# Last updated: " + FormatTimestamp() + "\n#\n\n";
+  std::map<std::string, std::string> written;  // name as a reader finds it -> the value it should read
   for (const std::string& spelled : order_) {
     const std::string name = Blanks(spelled);
     const Definition& definition = DefinitionOf(name);
@@ -377,8 +411,8 @@ void UserPrefs::writeValuesToStorage(const std::vector<std::string>& names) {
     try {
       stored = StoredLine(name);
     } catch (const ConversionError& rejection) {
-      throw PrefsError(PrefsErrorKind::kCannotConvert, "Could not convert \"" + TextForm(Get(name)) + "\" to a " +
-                                                           definition.type + " for " + definition.comment + ": " +
+      throw PrefsError(PrefsErrorKind::kCannotConvert, "Could not convert \"" + Quote(TextForm(Get(name))) + "\" to a " +
+                                                           definition.type + " for " + Quote(definition.comment) + ": " +
                                                            rejection.what());
     }
     text += "#\n";
@@ -390,7 +424,14 @@ void UserPrefs::writeValuesToStorage(const std::vector<std::string>& names) {
       start = end + 1;
     }
     text += "#\n" + Underscores(name) + " = " + stored + "\n\n";
+    if (std::find(deprecated_.begin(), deprecated_.end(), name) == deprecated_.end()) {
+      written[Blanks(Trim(Underscores(name)))] = std::string(Trim(stored));
+    }
   }
+  // A name or value that would break the file's lines (a line feed or a
+  // 0x1A in a name, a name holding "=" or starting with "#") must never
+  // reach the disk: no later start could read the page again.
+  CheckReadsBack(text, written);
   platform::WriteTextSafely(filename_, text);
 }
 
@@ -420,7 +461,7 @@ StreamValue UserPrefs::readConverter_integer(std::string_view, const StreamValue
   if (value.is_string()) {
     if (const auto number = ParseDecimal(value.AsStringData())) return StreamValue::Int(*number);
   }
-  throw ConversionError("Invalid integer value " + TextForm(value));
+  throw ConversionError("Invalid integer value " + Quote(TextForm(value)));
 }
 
 StreamValue UserPrefs::readConverter_hex(std::string_view, const StreamValue& value) const {
@@ -429,13 +470,15 @@ StreamValue UserPrefs::readConverter_hex(std::string_view, const StreamValue& va
 }
 
 StreamValue UserPrefs::readConverter_float(std::string_view, const StreamValue& value) const {
+  // "inf" or "nan" would be written and then refused on the next read.
+  if (value.is_float() && !std::isfinite(value.AsFloat())) throw ConversionError("Invalid float value " + TextForm(value));
   if (value.is_float()) return value;
   if (value.is_int()) return StreamValue::Float(static_cast<double>(value.AsInt()));
   if (value.is_bool()) return StreamValue::Float(value.AsBool() ? 1 : 0);
   if (value.is_string()) {
     if (const auto number = ParseFloat(value.AsStringData())) return StreamValue::Float(*number);
   }
-  throw ConversionError("Invalid float value " + TextForm(value));
+  throw ConversionError("Invalid float value " + Quote(TextForm(value)));
 }
 
 StreamValue UserPrefs::readConverter_boolean(std::string_view name, const StreamValue& value) const {
@@ -457,7 +500,7 @@ StreamValue UserPrefs::readConverter_hexcolor(std::string_view, const StreamValu
 StreamValue UserPrefs::readConverter_font(std::string_view, const StreamValue& value) const {
   if (value.is_string() && IsFontLiteral(value.AsStringData())) return value;
   if (const auto literal = FontLiteral(value)) return StreamValue::Bytes(*literal);
-  throw ConversionError("Invalid font " + TextForm(value));
+  throw ConversionError("Invalid font " + Quote(TextForm(value)));
 }
 
 // Storage converters.
@@ -519,7 +562,7 @@ int UserPrefs::valueToBoolean(std::string_view, const StreamValue& value) const 
     if (text == "yes" || text == "true") return 1;
     if (text == "no" || text == "false") return 0;
     if (const auto number = ParseDecimal(text)) return *number != 0 ? 1 : 0;
-    throw ConversionError("Invalid boolean value " + std::string(value.AsStringData()));
+    throw ConversionError("Invalid boolean value " + Quote(value.AsStringData()));
   }
   switch (value.kind()) {
     case formats::StreamKind::kNone: return 0;
@@ -532,9 +575,9 @@ int UserPrefs::valueToBoolean(std::string_view, const StreamValue& value) const 
 
 std::string UserPrefs::valueToEnum(std::string_view name, const StreamValue& value, bool allow) const {
   const auto found = enums_.find(name);
-  if (found == enums_.end()) throw ConversionError("No enumerations defined for " + std::string(name));
+  if (found == enums_.end()) throw ConversionError("No enumerations defined for " + Quote(name));
   const std::vector<std::string>& items = found->second;
-  if (items.empty()) throw ConversionError("No enumerations defined for " + std::string(name));
+  if (items.empty()) throw ConversionError("No enumerations defined for " + Quote(name));
   if (value.is_string()) {
     for (const std::string& item : items) {
       if (item == value.AsStringData()) return item;
@@ -546,12 +589,12 @@ std::string UserPrefs::valueToEnum(std::string_view name, const StreamValue& val
   if (value.is_string()) position = ParseDecimal(value.AsStringData());
   if (!position) {
     if (allow) return items.front();
-    throw ConversionError("Enum value " + TextForm(value) + " must be one of " + EnumListText(items));
+    throw ConversionError("Enum value " + Quote(TextForm(value)) + " must be one of " + Quote(EnumListText(items)));
   }
   const auto count = static_cast<std::int64_t>(items.size());
   if (*position < -count || *position >= count) {
     if (allow) return items.front();
-    throw ConversionError("Enum Value " + TextForm(value) + " must be one of " + EnumListText(items));
+    throw ConversionError("Enum Value " + Quote(TextForm(value)) + " must be one of " + Quote(EnumListText(items)));
   }
   return items[static_cast<size_t>(*position < 0 ? *position + count : *position)];
 }

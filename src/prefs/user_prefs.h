@@ -41,9 +41,11 @@
 // Failures (see prefs_error.h): a line without "=" (kUnparsableLine); a value
 // that its converter rejects when there is no callback, or whose default is
 // rejected too (kCannotConvert); a name without a definition
-// (kUnknownPreference); a type without a converter (kUnknownType). A value
-// file that cannot be written throws platform::FileError and leaves the
-// previous file intact. During construction each of these ends it.
+// (kUnknownPreference); a type without a converter (kUnknownType); a file
+// that would not read back as written (kWouldNotReadBack: a name holding a
+// line feed, "=" or 0x1A, or starting with "#"; nothing is written then). A
+// value file that cannot be written throws platform::FileError and leaves the
+// previous file intact. Messages quote input cut to a bounded length. During construction each of these ends it.
 
 #include <functional>
 #include <map>
@@ -165,6 +167,14 @@ class UserPrefs {
     StreamValue tuple;  // as given, for the callback
   };
   const Definition& DefinitionOf(std::string_view name) const;
+  // Calls `take` with the name (blanks for underscores) and trimmed value of
+  // every line of `text` that sets a defined, non-deprecated name. Throws
+  // PrefsError(kUnparsableLine) at a line without "=".
+  void ForEachValueLine(std::string_view text,
+                        const std::function<void(const std::string& name, const std::string& value)>& take) const;
+  // Throws PrefsError(kWouldNotReadBack) unless `text`, read back as a later
+  // start reads the file, gives exactly the names and values of `written`.
+  void CheckReadsBack(const std::string& text, const std::map<std::string, std::string>& written) const;
   std::string StoredLine(const std::string& name) const;
 
   std::string filename_;

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "tk/labeled_widget.h"
 #include "tk/variable.h"
@@ -18,7 +19,15 @@ enum class CounterKind {
   kInteger,  // steps whole numbers, shown without a fraction
   kReal,     // steps real numbers
   kPlain,    // Tk's own numeric stepping and format
+  kHex,      // steps hexadecimal numbers by one, keeping their form (StepHex);
+             // the arrows leave any other text as it is
 };
+
+// `text` (optional sign, optional "0x" or "0X", hexadecimal digits, blanks
+// around) moved by `delta`, written as it was: the same prefix, the same
+// letter case (upper unless the text has only lower-case letters), at least
+// as many digits. No value for other text or a result outside 64 bits.
+std::optional<std::string> StepHex(std::string_view text, int delta);
 
 struct CounterOptions {
   CounterKind kind = CounterKind::kInteger;

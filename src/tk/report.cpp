@@ -61,13 +61,16 @@ void ShowInWindow(Interp& interp, const FailureReport& report) {
   if (interp.Call({text, "count", "-chars", "1.0", "end-1c"}).String() != "0") {
     interp.Call({text, "insert", "end", "\n----\n"});
   }
+  // Where this report's message begins.
+  const std::string start = interp.Call({text, "index", "end-1c"}).String();
   interp.Call({text, "insert", "end", report.message + "\n"});
   // Tcl's trace starts with the message itself; show only what it adds.
   std::string_view details = report.details;
   if (details.starts_with(report.message)) details.remove_prefix(report.message.size());
   while (!details.empty() && details.front() == '\n') details.remove_prefix(1);
   if (!details.empty()) interp.Call({text, "insert", "end", "\n" + std::string(details) + "\n"});
-  interp.Call({text, "see", "end"});
+  // The message comes first: its line at the top, the details below it.
+  interp.Call({text, "yview", start});
   // Read-only: the report is for reading and copying, not editing.
   interp.Call({text, "configure", "-state", "disabled"});
 }

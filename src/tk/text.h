@@ -12,25 +12,17 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host_text.h"
+
 struct Tcl_Obj;
 
 namespace vantrel::tk {
 
-// Host bytes (Windows-1252) as UTF-8. Never fails: every byte has a
-// character. The five bytes that the code page leaves undefined (0x81, 0x8D,
-// 0x8F, 0x90, 0x9D) become U+0081, U+008D, U+008F, U+0090 and U+009D, so
-// Utf8ToHost(HostToUtf8(b)) == b for every byte string b.
-std::string HostToUtf8(std::string_view host_bytes);
-
-// UTF-8 as host bytes. No value when `utf8` is not valid UTF-8 or holds a
-// character that Windows-1252 cannot store (FirstNonHostCharacter says
-// where); nothing is ever replaced by a substitute.
-std::optional<std::string> Utf8ToHost(std::string_view utf8);
-
-// The byte offset in `utf8` of the first character that Utf8ToHost refuses
-// (a character outside Windows-1252, or the first byte of an invalid UTF-8
-// sequence); no value when the whole text fits.
-std::optional<std::size_t> FirstNonHostCharacter(std::string_view utf8);
+// Host bytes and UTF-8: the host-text module's conversions (see
+// platform/host_text.h), named here too for the toolkit's callers.
+using platform::FirstNonHostCharacter;
+using platform::HostToUtf8;
+using platform::Utf8ToHost;
 
 // Whether every character of `utf8` fits Windows-1252 (typed text meant for a
 // host file is checked with this before it is accepted).

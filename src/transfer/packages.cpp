@@ -27,7 +27,7 @@ constexpr std::array<char32_t, 32> kHigh1252 = {
 
 // Host bytes for UTF-8 already known to be well formed (the stream reader
 // checks text strings); no value for a character Windows-1252 cannot store.
-std::optional<std::string> Utf8ToHostBytes(std::string_view utf8) {
+std::optional<std::string> Utf8ToHost(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t at = 0; at < utf8.size();) {
@@ -102,7 +102,7 @@ std::string HostString(const StreamValue& value, What what) {
     Incorrect(std::string(what()) + " is a " + std::string(formats::StreamKindName(value.kind())) +
               ", not a string");
   }
-  std::optional<std::string> bytes = Utf8ToHostBytes(value.AsText());
+  std::optional<std::string> bytes = Utf8ToHost(value.AsText());
   if (!bytes) Incorrect(std::string(what()) + " holds a character that the host's code page cannot store");
   return std::move(*bytes);
 }
@@ -353,7 +353,7 @@ PresetPackage DecodePresetPackageFor(std::string_view archive_bytes, const std::
     if (entry.key.is_bytes() || entry.key.is_text()) {
       Charge(budget, 2 * StringCost(StringSize(entry.key)));
       code = entry.key.is_bytes() ? std::optional<std::string>(std::string(entry.key.AsBytes()))
-                                  : Utf8ToHostBytes(entry.key.AsText());
+                                  : Utf8ToHost(entry.key.AsText());
     }
     if (code && (*code == "TITLE" || *code == "PCLASS")) continue;
     const bool checked = code && strict.contains(*code);

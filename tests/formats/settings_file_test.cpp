@@ -91,6 +91,18 @@ TEST_F(SettingsFileTest, ParseErrorNamesTheFileLinesAndTheirNumbers) {
   }
 }
 
+TEST_F(SettingsFileTest, ParseErrorQuotesABoundedPartOfAHugeLine) {
+  const std::string huge(1u << 20, 'x');
+  try {
+    LoadConfigString("[Client]\nID=1\n" + huge + "\n");
+    FAIL() << "read succeeded";
+  } catch (const SettingsError& error) {
+    EXPECT_EQ(error.kind(), SettingsErrorKind::kBadLines);
+    EXPECT_LT(std::string(error.what()).size(), 400u);
+    EXPECT_THAT(error.what(), HasSubstr("[line 3]: " + std::string(200, 'x') + "... (1048576 bytes)"));
+  }
+}
+
 TEST_F(SettingsFileTest, LoadSingleConfigReadsTheLeadingOptionsOnly) {
   drive_.Write("Arvel/BIN/SETTINGS/Misc", "Name = x ; c\r\nrem c\r\nCount : 3\r\n  more\r\n[Other]\r\nignored=1\r\n");
   const ConfigDict dict =

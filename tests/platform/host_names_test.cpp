@@ -44,8 +44,8 @@ void PrintTo(const TextRow& row, std::ostream* out) { *out << row.name; }
 class HostTextTest : public ::testing::TestWithParam<TextRow> {};
 
 TEST_P(HostTextTest, ConvertsBothWays) {
-  EXPECT_EQ(HostBytesToUtf8(GetParam().host), GetParam().utf8);
-  EXPECT_EQ(Utf8ToHostBytes(GetParam().utf8), GetParam().host);
+  EXPECT_EQ(HostToUtf8(GetParam().host), GetParam().utf8);
+  EXPECT_EQ(Utf8ToHost(GetParam().utf8), GetParam().host);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,10 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HostTextRefusalTest, NoHostBytesForInvalidUtf8OrCharactersOutsideTheCodePage) {
-  EXPECT_FALSE(Utf8ToHostBytes("caf\xE9"));             // not UTF-8
-  EXPECT_FALSE(Utf8ToHostBytes("\xE4\xB8\xAD"));        // U+4E2D
-  EXPECT_FALSE(Utf8ToHostBytes("\xC5\x82"));            // U+0142, no Windows-1252 byte
-  EXPECT_FALSE(Utf8ToHostBytes("\xC0\xAF"));            // overlong
+  EXPECT_FALSE(Utf8ToHost("caf\xE9"));             // not UTF-8
+  EXPECT_FALSE(Utf8ToHost("\xE4\xB8\xAD"));        // U+4E2D
+  EXPECT_FALSE(Utf8ToHost("\xC5\x82"));            // U+0142, no Windows-1252 byte
+  EXPECT_FALSE(Utf8ToHost("\xC0\xAF"));            // overlong
 }
 
 // --- Names on disk -------------------------------------------------------------

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "definitions_support.h"
+#include "platform/host_text.h"
 #include "prefs/prefs_error.h"
 #include "support/temp_dir.h"
 
@@ -223,6 +226,158 @@ TEST_F(MergeOldTest, ModeTwoTakesTheDisplayModeOnly) {
   EXPECT_NE(fresh.find("DisplayMode = Dual\r\n"), std::string::npos);
   EXPECT_NE(fresh.find("ProComp = 0x3F8\r\n"), std::string::npos);
 }
+
+
+// Definitions written by another writer give non-ASCII text as text
+// strings. Whichever kind a definition uses, the page behaves the same: its
+// texts are host bytes (Windows-1252), its names are found by limitations
+// and the old-device merge.
+struct StringKindRow {
+  const char* name;
+  StreamValue (*make)(std::string_view host_bytes);
+};
+
+void PrintTo(const StringKindRow& row, std::ostream* os) { *os << row.name; }
+
+StreamValue AsBytes(std::string_view host) { return StreamValue::Bytes(host); }
+StreamValue AsText(std::string_view host) { return StreamValue::Text(platform::HostToUtf8(host)); }
+
+class StringKindTest : public MergeOldTest, public ::testing::WithParamInterface<StringKindRow> {
+ protected:
+  // A device page whose every string is of the row's kind.
+  StreamValue Devices() const {
+    const auto S = GetParam().make;
+    const auto names = [&](std::initializer_list<std::string_view> list) {
+      std::vector<StreamValue> items;
+      for (const std::string_view name : list) items.push_back(S(name));
+      return StreamValue::Tuple(std::move(items));
+    };
+    const auto def = [&](std::string_view type, StreamValue fallback, std::string_view comment) {
+      return StreamValue::Tuple({S(type), std::move(fallback), S(comment)});
+    };
+    StreamValue enums = StreamValue::Dict();
+    enums.Set(S("Input Source"), names({"Encoder", "Simulator \xE9"}));
+    StreamValue allowed = StreamValue::Dict();
+    allowed.Set(S("Input Source"), def("enum", S("Encoder"), "Where the signals come from"));
+    allowed.Set(S("ProComp"), def("hex", S("0x3F8"), "Port address"));
+    allowed.Set(S("Owner"), def("string", S("Zo\xEB"), "Strings \xFC"));
+    allowed.Set(S("Level"), def("integer", StreamValue::Int(3), "Level"));
+    StreamValue all = StreamValue::Dict();
+    all.Set(S("01Devices"), StreamValue::Tuple({S("devs.nin"), S("Ger\xE4te"),
+                                                names({"Input Source", "ProComp", "Owner", "Level"}), enums,
+                                                allowed}));
+    return all;
+  }
+};
+
+TEST_P(StringKindTest, PageReadsAndWritesHostBytes) {
+  Define(Devices());
+  dir_.Write("devs.nin", "ProComp = 0x2F8\r\nInput_Source = Simulator \xE9\r\n");
+  dir_.Write("values/devs.nin", "Level = high\r\n");
+  const auto merged = PrefsDict("prefdict.pkl", reporter_,
+                                {.basepath = (dir_ / "values").string(),
+                                 .limitations = {{"Devices", {"Level"}}},
+                                 .deffilebase = Folder(),
+                                 .mergeold = 1});
+  ASSERT_TRUE(merged);
+  // Converted once: the default is host bytes in the settings and the file.
+  EXPECT_EQ(*merged->Find("Owner"), B("Zo\xEB"));
+  const std::string fresh = dir_.Read("values/devs.nin");
+  EXPECT_NE(fresh.find("# Strings \xFC\r\n"), std::string::npos) << fresh;
+  EXPECT_NE(fresh.find("Owner = Zo\xEB\r\n"), std::string::npos) << fresh;
+  // The limitation finds its name: a word is read without a message.
+  EXPECT_TRUE(reporter_.configuration_errors.empty()) << reporter_.configuration_errors.front();
+  EXPECT_EQ(*merged->Find("Level"), B("high"));
+  // The old-device merge finds its names too.
+  EXPECT_EQ(*merged->Find("ProComp"), B("0x2F8"));
+  EXPECT_EQ(*merged->Find("Input_Source"), B("Simulator \xE9"));
+  EXPECT_NE(fresh.find("Input_Source = Simulator \xE9\r\n"), std::string::npos) << fresh;
+}
+
+TEST_P(StringKindTest, TabTitleAndKeyAreHostBytes) {
+  const PageDefinition page = PreparePage("01Devices", *Devices().Find(GetParam().make("01Devices")), {}, false);
+  EXPECT_EQ(page.tab, "Ger\xE4te");
+  EXPECT_EQ(page.file, "devs.nin");
+  EXPECT_NE(page.allowed.Find("Owner"), nullptr);
+  EXPECT_EQ(PageKey(GetParam().make("01Ger\xE4te")), "01Ger\xE4te");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StringKindTest,
+                         ::testing::Values(StringKindRow{"ByteStrings", AsBytes}, StringKindRow{"TextStrings", AsText}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrefsDictTest, TextTheHostCodePageCannotStoreRefusesThePage) {
+  StreamValue all = Dict({{"01Paths", Page("paths.nin", Names({"Who"}), StreamValue::Dict(),
+                                           Dict({{"Who", StreamValue::Tuple({B("string"), StreamValue::Text("\xC5\x82"),
+                                                                             B("Name")})}}))}});
+  Define(all);
+  PrefsDictDetail detail{.tolerate_page_errors = true};
+  const auto merged = Merge({}, &detail);
+  ASSERT_TRUE(merged);
+  ASSERT_EQ(detail.page_problems.size(), 1u);
+  EXPECT_NE(detail.page_problems[0].reason.find("code page"), std::string::npos) << detail.page_problems[0].reason;
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "paths.nin"));
+}
+
+TEST_F(PrefsDictTest, SharedTextIsConvertedOnceAndStaysShared) {
+  // One long text shared by many values, as a stream's memo shares it.
+  const StreamValue shared = StreamValue::Text(std::string(1000, 'x') + "\xC3\xA9");
+  StreamValue allowed = StreamValue::Dict();
+  for (int index = 0; index < 100; ++index) {
+    allowed.Set(B("V" + std::to_string(index)), StreamValue::Tuple({B("string"), shared, B("c")}));
+  }
+  const PageDefinition page =
+      PreparePage("01P", Page("p.nin", Names({}), StreamValue::Dict(), allowed), {}, false);
+  const StreamValue& first = (*page.allowed.Find("V0"))[1];
+  EXPECT_EQ(first, B(std::string(1000, 'x') + "\xE9"));
+  for (int index = 1; index < 100; ++index) {
+    EXPECT_TRUE(SameItem((*page.allowed.Find("V" + std::to_string(index)))[1], first)) << index;
+  }
+}
+
+// A value file name is one plain file name inside the value folder.
+struct FileNameRow {
+  const char* name;
+  std::string file;
+};
+
+void PrintTo(const FileNameRow& row, std::ostream* os) { *os << row.name; }
+
+class ValueFileNameTest : public PrefsDictTest, public ::testing::WithParamInterface<FileNameRow> {};
+
+TEST_P(ValueFileNameTest, IsRefusedAndNothingIsWrittenOutside) {
+  dir_.Write("values/.keep", "");
+  Define(Dict({{"01Paths", Page(GetParam().file, Names({"PrintDir"}), StreamValue::Dict(),
+                                Dict({{"PrintDir", Def("string", B("C:\\Arvel\\Print"), "Folder")}}))}}));
+  try {
+    (void)PrefsDict("prefdict.pkl", reporter_,
+                    {.basepath = (dir_ / "values" / "deep").string(), .deffilebase = Folder()});
+    ADD_FAILURE() << "accepted";
+  } catch (const PrefsError& error) {
+    EXPECT_EQ(error.kind(), PrefsErrorKind::kBadDefinition);
+    EXPECT_NE(std::string(error.what()).find("01Paths"), std::string::npos) << error.what();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "x.nin"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "values" / "x.nin"));
+  PrefsDictDetail detail{.tolerate_page_errors = true};
+  const auto merged =
+      PrefsDict("prefdict.pkl", reporter_, {.basepath = (dir_ / "values" / "deep").string(), .deffilebase = Folder()},
+                &detail);
+  ASSERT_TRUE(merged);
+  EXPECT_EQ(detail.page_problems.size(), 1u);
+  EXPECT_EQ(merged->Find("PrintDir"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ValueFileNameTest,
+                         ::testing::Values(FileNameRow{"ParentFolders", "..\\..\\x.nin"},
+                                           FileNameRow{"ParentFoldersWithSlashes", "../x.nin"},
+                                           FileNameRow{"Backslash", "sub\\x.nin"},
+                                           FileNameRow{"DriveLetter", "C:x.nin"},
+                                           FileNameRow{"AbsolutePath", "\\x.nin"},
+                                           FileNameRow{"DotDot", ".."},
+                                           FileNameRow{"Empty", ""},
+                                           FileNameRow{"LineFeed", "x\n.nin"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vantrel::prefs

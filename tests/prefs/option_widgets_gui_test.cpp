@@ -203,6 +203,24 @@ TEST_F(OptionWidgetTest, FontChooserAnswerIsWrittenInPrintedForm) {
   EXPECT_EQ(value.Get(), expected);
 }
 
+TEST_F(OptionWidgetTest, FontChooserTabsStandAtTheTopOfTheDialog) {
+  tk::Variable value(interp(), "('DejaVu Sans', 12)");
+  OptionFontButton button(Canvas(), "List font", {.variable = &value});
+  interp().Call({"pack", button.frame(), "-fill", "x"});
+  ScriptedResponder responder;
+  responder.Then([&](DialogDriver& d) {
+    const std::string top = d.toplevel().path();
+    const std::string tabs = Descendant(top, "TNotebook");
+    testing::Screenshot("font_chooser");
+    // Only the notebook's own padding lies above its tabs: no empty band.
+    const std::int64_t above =
+        interp().Call({"winfo", "rooty", tabs}).Int() - interp().Call({"winfo", "rooty", top}).Int();
+    EXPECT_LE(above, 10) << "empty band of " << above << " px above the tabs";
+    d.Press("Cancel");
+  });
+  interp().Call({button.button(), "invoke"});
+}
+
 struct MenuRow {
   const char* name;
   StreamValue stored;

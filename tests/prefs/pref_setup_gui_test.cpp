@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "support/gui_harness.h"
 #include "support/temp_dir.h"
+#include "tk/counter.h"
 #include "tk/modal.h"
 #include "tk/report.h"
 
@@ -293,6 +294,7 @@ TEST_F(PrefSetupTest, StoreShowsDataStoredForTwoSeconds) {
   const std::vector<std::string> shown = stored_windows();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(interp().Call({"wm", "geometry", shown[0]}).String(), "200x150+200+200");
+  EXPECT_EQ(interp().Call({"wm", "title", shown[0]}).String(), kStoredMessage);
   const std::vector<std::string> parts = testing::FindDescendants(shown[0], "Message");
   ASSERT_EQ(parts.size(), 1u);
   EXPECT_EQ(tk::Window(interp(), parts[0]).Cget("-text"), kStoredMessage);
@@ -338,6 +340,172 @@ TEST_F(PrefSetupTest, PrefSetupWaitsUntilTheCloseButtonAndGivesTheHandlerBack) {
   EXPECT_EQ(interp().Call({"winfo", "children", *window_}).Strings(), std::vector<std::string>{});
   EXPECT_EQ(interp().Call({"wm", "protocol", *window_, "WM_DELETE_WINDOW"}).Strings(),
             (std::vector<std::string>{"set", "::closed", "1"}));
+}
+
+
+// Numbers typed into the editor are taken by the store's own rules, so what
+// is saved reads back as typed: no octal, no silent cut, nothing non-finite.
+struct NumberRow {
+  const char* name;
+  const char* row;
+  std::string typed;
+  std::optional<std::string> line;  // the value file's line; none: refused
+};
+
+void PrintTo(const NumberRow& row, std::ostream* os) { *os << row.name; }
+
+class NumberEntryTest : public PrefSetupTest, public ::testing::WithParamInterface<NumberRow> {};
+
+TEST_P(NumberEntryTest, IsTakenAsTheStoreReadsIt) {
+  const NumberRow& row = GetParam();
+  PrefsEditor& editor = Open();
+  const std::string before = File("first.nin");
+  Type(editor.pd()->widget(row.row), row.typed);
+  Press(editor.pd()->button(kStoreButton));
+  if (row.line) {
+    EXPECT_TRUE(failures_.empty()) << failures_.front();
+    EXPECT_TRUE(Holds(File("first.nin"), *row.line)) << File("first.nin");
+  } else {
+    ASSERT_EQ(failures_.size(), 1u);
+    EXPECT_NE(failures_[0].find("cannot be taken"), std::string::npos) << failures_[0];
+    EXPECT_EQ(File("first.nin"), before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, NumberEntryTest,
+    ::testing::Values(NumberRow{"IntegerLeadingZeroIsDecimal", "Count", "010", "Count = 10"},
+                      NumberRow{"IntegerLeadingZeroNine", "Count", "09", "Count = 9"},
+                      NumberRow{"IntegerBlanksAround", "Count", " -12 ", "Count = -12"},
+                      NumberRow{"IntegerFractionRefused", "Count", "3.9", std::nullopt},
+                      NumberRow{"IntegerExponentRefused", "Count", "1e3", std::nullopt},
+                      NumberRow{"IntegerHexRefused", "Count", "0x10", std::nullopt},
+                      NumberRow{"FloatExponent", "Gain", "1e3", "Gain = 1000.0"},
+                      NumberRow{"FloatLeadingZero", "Gain", "010", "Gain = 10.0"},
+                      NumberRow{"FloatInfinityRefused", "Gain", "inf", std::nullopt},
+                      NumberRow{"FloatNaNRefused", "Gain", "nan", std::nullopt},
+                      NumberRow{"FloatOverflowRefused", "Gain", "1e999", std::nullopt},
+                      NumberRow{"FloatHexRefused", "Gain", "0x10", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PrefSetupTest, HexArrowsStepInHexOrLeaveTheText) {
+  PrefsEditor& editor = Open();
+  const tk::Window port = editor.pd()->widget("Port");
+  port.Call({"invoke", "buttonup"});
+  EXPECT_EQ(port.Call({"get"}).String(), "0x3F9");
+  port.Call({"invoke", "buttondown"});
+  port.Call({"invoke", "buttondown"});
+  EXPECT_EQ(port.Call({"get"}).String(), "0x3F7");
+  Press(editor.pd()->button(kStoreButton));
+  EXPECT_TRUE(failures_.empty()) << failures_.front();
+  EXPECT_TRUE(Holds(File("first.nin"), "Port = 0x3F7")) << File("first.nin");
+  // Text that is no hexadecimal number stays as typed.
+  Type(port, "COM1");
+  port.Call({"invoke", "buttonup"});
+  EXPECT_EQ(port.Call({"get"}).String(), "COM1");
+}
+
+struct HexStepRow {
+  const char* name;
+  std::string text;
+  int delta;
+  std::optional<std::string> stepped;
+};
+
+void PrintTo(const HexStepRow& row, std::ostream* os) { *os << row.name; }
+
+class HexStepTest : public ::testing::TestWithParam<HexStepRow> {};
+
+TEST_P(HexStepTest, KeepsTheForm) { EXPECT_EQ(tk::StepHex(GetParam().text, GetParam().delta), GetParam().stepped); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HexStepTest,
+    ::testing::Values(HexStepRow{"UpperCasePrefixed", "0x3F8", 1, "0x3F9"},
+                      HexStepRow{"CarryIntoALetter", "0x19", 1, "0x1A"},
+                      HexStepRow{"LowerCaseStaysLower", "0xff", 1, "0x100"},
+                      HexStepRow{"CapitalPrefix", "0X0a", -1, "0X09"},
+                      HexStepRow{"WithoutPrefix", "3f8", 1, "3f9"},
+                      HexStepRow{"DownThroughZero", "0x0", -1, "-0x1"},
+                      HexStepRow{"BlanksAround", " 0x10 ", 1, "0x11"},
+                      HexStepRow{"NotHex", "COM1", 1, std::nullopt},
+                      HexStepRow{"PrefixOnly", "0x", 1, std::nullopt},
+                      HexStepRow{"Largest", "0x7FFFFFFFFFFFFFFF", 1, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An enumeration row shows the item the value file will receive.
+struct EnumShowRow {
+  const char* name;
+  StreamValue fallback;
+  std::optional<std::string> file;  // the value file's line, if any
+  std::string shown;
+  std::string stored;
+};
+
+void PrintTo(const EnumShowRow& row, std::ostream* os) { *os << row.name; }
+
+class EnumShowTest : public PrefSetupTest, public ::testing::WithParamInterface<EnumShowRow> {};
+
+TEST_P(EnumShowTest, MenuShowsWhatWillBeStored) {
+  const EnumShowRow& row = GetParam();
+  StreamValue all = StreamValue::Dict();
+  all.Set(B("01E"), PageOf("enum.nin", "E", Names({"Style"}), Dict({{"Style", Names({"zero", "one", "two", "three"})}}),
+                           Dict({{"Style", Def("enum", row.fallback, "Trace style")}})));
+  testing::WriteDefinitions((dir_ / "enum.pkl").string(), all);
+  if (row.file) dir_.Write("enum.nin", *row.file + "\r\n");
+  editor_ = std::make_unique<PrefsEditor>(*window_, "enum.pkl", reporter_,
+                                          PrefSetupOptions{.basepath = dir_.path().string()});
+  ASSERT_EQ(editor_->Load(), 0);
+  editor_->Show();
+  interp().Update();
+  EXPECT_EQ(editor_->pd()->widget("Style").Cget("-text"), row.shown);
+  Press(editor_->pd()->button(kStoreButton));
+  EXPECT_TRUE(failures_.empty()) << failures_.front();
+  EXPECT_TRUE(Holds(File("enum.nin"), "Style = " + row.stored)) << File("enum.nin");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, EnumShowTest,
+    ::testing::Values(EnumShowRow{"NegativeDefaultCountsFromTheEnd", I(-1), std::nullopt, "three", "three"},
+                      EnumShowRow{"NegativeTextInTheFile", I(0), "Style = -2", "two", "two"},
+                      EnumShowRow{"DigitsInTheFileArePositions", I(0), "Style = 1", "one", "one"},
+                      EnumShowRow{"ItemInTheFile", I(0), "Style = two", "two", "two"},
+                      EnumShowRow{"NeitherKeepsTheFirstItem", B("seven"), std::nullopt, "zero", "zero"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The three buttons show their whole labels at every page width the
+// editor's window can take.
+TEST_F(PrefSetupTest, ButtonsFitTheirLabelsAtEveryWidth) {
+  PrefsEditor& editor = Open();
+  testing::Screenshot("editor_buttons");
+  for (const int width : {800, 600, 300}) {
+    interp().Call({"wm", "geometry", *window_, std::to_string(width) + "x700"});
+    interp().Update();
+    for (const char* label : {kStoreButton, kResetButton, kCloseButton}) {
+      const tk::Window button = editor.pd()->button(label);
+      EXPECT_GE(interp().Call({"winfo", "width", button}).Int(), interp().Call({"winfo", "reqwidth", button}).Int())
+          << label << " clipped with the window " << width << " px wide";
+    }
+  }
+}
+
+// After a failed STORE the report shows the message, not only the end of
+// the details: the latest message is in view, at the top unless the text
+// ends before the window does.
+TEST_F(PrefSetupTest, FailedStoreReportShowsItsMessage) {
+  PrefsEditor& editor = Open();
+  const std::string text = std::string(tk::ReportWindowPath()) + ".text";
+  for (const char* word : {"one", "two", "three"}) {
+    Type(editor.pd()->widget("Count"), word);
+    Press(editor.pd()->button(kStoreButton));
+    const std::string message = failures_.back();
+    const std::string found = interp().Call({text, "search", "-backwards", message, "end"}).String();
+    ASSERT_FALSE(found.empty()) << message;
+    EXPECT_FALSE(interp().Call({text, "bbox", found}).Strings().empty()) << "\"" << message << "\" out of view";
+    const std::string top = interp().Call({text, "index", "@0,0"}).String();
+    const bool at_top = interp().Call({text, "compare", top, "==", found + " linestart"}).Int() != 0;
+    const bool at_end = interp().Call({text, "yview"}).Elements().at(1).Double() >= 1.0;
+    EXPECT_TRUE(at_top || at_end) << word;
+  }
 }
 
 }  // namespace

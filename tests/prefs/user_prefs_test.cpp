@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <optional>
 
@@ -139,6 +140,12 @@ INSTANTIATE_TEST_SUITE_P(
         ConverterRow{"FloatExponent", "float", "Gain", B("1e3"), true, "1000.0"},
         ConverterRow{"FloatTwelveDigits", "float", "Gain", StreamValue::Float(0.1 + 0.2), true, "0.3"},
         ConverterRow{"FloatWord", "float", "Gain", B("abc"), false, std::nullopt},
+        // A non-finite float is refused when held as when read, so nothing
+        // writes "inf" that the next read would refuse.
+        ConverterRow{"FloatInfinityHeld", "float", "Gain", StreamValue::Float(HUGE_VAL), false, std::nullopt},
+        ConverterRow{"FloatNaNHeld", "float", "Gain", StreamValue::Float(std::nan("")), false, std::nullopt},
+        ConverterRow{"FloatInfinityText", "float", "Gain", B("inf"), false, std::nullopt},
+        ConverterRow{"FloatOverflowText", "float", "Gain", B("1e999"), false, std::nullopt},
         ConverterRow{"FloatHexLike", "float", "Gain", B("0x10"), false, std::nullopt},
         ConverterRow{"IntegerBlanks", "integer", "Timeout", B(" 42 "), true, "42"},
         ConverterRow{"IntegerFraction", "integer", "Timeout", B("1.5"), false, std::nullopt},
@@ -405,6 +412,73 @@ TEST(TimestampTest, DayPaddedWithABlank) {
   EXPECT_EQ(FormatTimestamp(), "Mon Dec  7 09:05:03 2009");
   platform::SetClockForTesting([] { return platform::LocalTime{2024, 3, 11, 23, 59, 59, 1}; });
   EXPECT_EQ(FormatTimestamp(), "Mon Mar 11 23:59:59 2024");
+}
+
+
+// Names and values that would break the value file's lines: the file is
+// refused before anything reaches the disk, so no later start meets a page
+// it cannot parse.
+struct ReadBackRow {
+  const char* name;
+  std::string value_name;
+  StreamValue fallback;
+};
+
+void PrintTo(const ReadBackRow& row, std::ostream* os) { *os << row.name; }
+
+class ReadBackTest : public StoreTest, public ::testing::WithParamInterface<ReadBackRow> {};
+
+TEST_P(ReadBackTest, FileThatWouldNotReadBackIsNeverWritten) {
+  const ReadBackRow& row = GetParam();
+  UserPrefsOptions options = Options(dir_, {"Timeout", row.value_name});
+  options.withallowedValues.Set(B(row.value_name), Def("string", row.fallback, "Trap"));
+  try {
+    UserPrefs prefs(std::move(options));
+    ADD_FAILURE() << "written:\n" << File();
+  } catch (const PrefsError& error) {
+    EXPECT_EQ(error.kind(), PrefsErrorKind::kWouldNotReadBack) << error.what();
+    EXPECT_NE(std::string(error.what()).find(Path()), std::string::npos) << error.what();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "page.nin"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ReadBackTest,
+    ::testing::Values(ReadBackRow{"LineFeedInName", "Bad\nName", B("x")},
+                      ReadBackRow{"EqualsInName", "a=b", B("x")},
+                      ReadBackRow{"NameStartsAComment", "#Hidden", B("x")},
+                      ReadBackRow{"EndOfTextByteInName", "Cut\x1AName", B("x")},
+                      ReadBackRow{"EndOfTextByteInValue", "Cut", B("a\x1A" "b")},
+                      ReadBackRow{"TabBeforeName", "\tIndented", B("x")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StoreTest, OrdinaryPageReadsBackAndIsWritten) {
+  UserPrefsOptions options = Options(dir_, {"Timeout", "Name", "Client_info", "Secret", "Notes"});
+  const UserPrefs prefs(std::move(options));
+  EXPECT_NE(File().find("Client_info = C:\\Arvel\\CLIENTS\r\n"), std::string::npos) << File();
+}
+
+// Messages that quote input quote a bounded part of it, with the length.
+TEST_F(StoreTest, MessagesQuoteABoundedPartOfAHugeLine) {
+  const std::string huge(1u << 20, 'z');
+  dir_.Write("page.nin", "Timeout = 3\r\n" + huge + "\r\n");
+  try {
+    UserPrefs prefs(Options(dir_));
+    ADD_FAILURE() << "loaded";
+  } catch (const PrefsError& error) {
+    EXPECT_EQ(error.kind(), PrefsErrorKind::kUnparsableLine);
+    EXPECT_LT(std::string(error.what()).size(), 300u + Path().size());
+    EXPECT_NE(std::string(error.what()).find("... (1048576 bytes)\" in " + Path()), std::string::npos);
+  }
+  dir_.Write("page.nin", "Timeout = " + huge + "\r\n");
+  try {
+    UserPrefs prefs(Options(dir_));
+    ADD_FAILURE() << "loaded";
+  } catch (const PrefsError& error) {
+    EXPECT_EQ(error.kind(), PrefsErrorKind::kCannotConvert);
+    EXPECT_LT(std::string(error.what()).size(), 600u);
+    EXPECT_NE(std::string(error.what()).find("(1048576 bytes)"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -109,6 +109,35 @@ TEST_F(ReportTest, MessageIsShownOnceWithTheTraceAfterIt) {
   EXPECT_EQ(Occurrences(shown, fails.name()), 1u) << shown;
 }
 
+// A long trace must not push the message out of view: each report opens
+// with its message at the top, the details below it.
+struct LongReportRow {
+  const char* name;
+  int earlier_reports;  // long reports shown before the one looked at
+};
+
+void PrintTo(const LongReportRow& row, std::ostream* os) { *os << row.name; }
+
+class LongReportTest : public ReportTest, public ::testing::WithParamInterface<LongReportRow> {};
+
+TEST_P(LongReportTest, MessageComesFirst) {
+  std::string details;
+  for (int line = 0; line < 60; ++line) details += "    invoked from within \"level " + std::to_string(line) + "\"\n";
+  for (int index = 0; index < GetParam().earlier_reports; ++index) {
+    ReportFailure(interp(), {.message = "Earlier failure " + std::to_string(index), .details = details});
+  }
+  ReportFailure(interp(), {.message = "The value of \"How many\" cannot be taken", .details = details});
+  interp().Update();
+  const std::string text = std::string(ReportWindowPath()) + ".text";
+  const std::string top = interp().Call({text, "index", "@0,0"}).String();
+  EXPECT_EQ(interp().Call({text, "get", top + " linestart", top + " lineend"}).String(),
+            "The value of \"How many\" cannot be taken");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LongReportTest,
+                         ::testing::Values(LongReportRow{"FirstReport", 0}, LongReportRow{"AppendedReport", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A failure inside a modal dialog: the report's Close button must work by a
 // real click although the dialog held the grab, and the dialog gets the
 // grab back and still answers.

@@ -79,7 +79,7 @@ TEST_F(ClientsToolTest, ListShowsControlCharactersInNamesEscaped) {
   Client("Eve", "Eve", "Eve\x1b[2J\x07Mallory", "CODEEVE", {});
   const auto plain = Tool({"clients", "list", dir_.path().string()});
   ASSERT_EQ(plain.exit_code, 0) << plain.err;
-  EXPECT_NE(plain.out.find(Pad("Eve") + " Eve\\x1b[2J\\x07Mallory\n"), std::string::npos) << plain.out;
+  EXPECT_NE(plain.out.find(Pad("Eve") + " Eve\\x1B[2J\\x07Mallory\n"), std::string::npos) << plain.out;
   EXPECT_EQ(plain.out.find('\x1b'), std::string::npos);
   EXPECT_EQ(plain.out.find('\x07'), std::string::npos);
 }

@@ -1,8 +1,9 @@
 // The vantrel-prefs executable: the preferences editor, started as the
 // utility is (refused while the host runs unless given IN_ARVEL). Exits with
 // the editor's code: 0 after "Close preferences window", 255 (-1) after the
-// window was closed, 4 or 5 when the definitions cannot be used, 2 or 3 from
-// the guard, 1 for bad arguments or no display.
+// window was closed, 4 or 5 when the definitions cannot be used and 1 when a
+// page fails (the reason then in a message box and on standard error), 2 or 3
+// from the guard, 1 for bad arguments or no display.
 
 #include <exception>
 #include <iostream>
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
   }
   try {
     return vantrel::app::RunGuarded(arguments, [&](vantrel::tk::Interp& interp) {
-      return vantrel::app::RunPrefsEditor(interp, *target);
+      return vantrel::app::RunPrefsEditor(interp, *target, std::cerr);
     });
   } catch (const std::exception& failure) {
     std::cerr << "vantrel-prefs: " << failure.what() << '\n';

@@ -213,6 +213,8 @@ void OptionFontButton::State::Choose() {
                                                .buttons = {"OK", "Cancel"},
                                                .after_answer = tk::AfterAnswer::kHide});
   const tk::Window area = dialog.main_area();
+  // The chooser has no message: its empty label would stand as a band above the tabs.
+  in.Call({"pack", "forget", dialog.message()});
 
   tk::Notebook tabs(area);
   const tk::Window font_tab = tabs.AddPage("font", "Font");

@@ -5,6 +5,7 @@
 #include "common/ui/command.h"
 #include "formats/object_stream.h"
 #include "platform/files.h"
+#include "platform/host_text.h"
 #include "prefs/prefs_error.h"
 #include "tk/counter.h"
 #include "tk/option_menu.h"
@@ -29,12 +30,16 @@ std::string Folder(const std::string& path) {
 
 std::string HostText(const std::string& utf8, const std::string& comment) {
   std::optional<std::string> host = tk::Utf8ToHost(utf8);
-  if (!host) throw SaveError("The value of \"" + tk::HostToUtf8(comment) + "\" holds a character that cannot be stored");
+  if (!host) {
+    throw SaveError("The value of \"" + tk::HostToUtf8(platform::CutForMessage(comment)) +
+                    "\" holds a character that cannot be stored");
+  }
   return *host;
 }
 
 [[noreturn]] void CannotTake(const std::string& comment, const std::string& text, const char* what) {
-  throw SaveError("The value of \"" + tk::HostToUtf8(comment) + "\" cannot be taken: \"" + text + "\" is not " + what);
+  throw SaveError("The value of \"" + tk::HostToUtf8(platform::CutForMessage(comment)) + "\" cannot be taken: \"" +
+                  platform::CutForMessage(text) + "\" is not " + what);
 }
 
 std::string TrimEnd(std::string text, std::string_view blanks) {
@@ -137,6 +142,21 @@ void PrefsNote::Build() {
     ++column;
     buttons_[label] = button.path();
   }
+  // Three columns as wide as the widest label, with their padding: a page
+  // narrower than that would clip "Close preferences window".
+  std::int64_t widest = 0;
+  for (const auto& [label, path] : buttons_) {
+    widest = std::max(widest, in.Call({"winfo", "reqwidth", path}).Int());
+  }
+  const std::int64_t needed = 3 * (widest + 2 * 3) + 2 * 10;
+  std::int64_t configured = 0;
+  try {
+    configured = in.Call({page_, "cget", "-width"}).Int();
+  } catch (const tk::TclError&) {
+    // A width in other units: leave it.
+    configured = needed;
+  }
+  if (configured < needed) page_.Configure({"-width", needed});
   const tk::Window notice = bottom.NewChild("notice");
   in.Call({"label", notice, "-text", kSaveNotice});
   in.Call({"pack", notice, "-side", "top"});
@@ -190,7 +210,7 @@ void PrefsNote::Build() {
       case RowKind::kFloat: {
         const tk::CounterKind kind = row->kind == RowKind::kInteger ? tk::CounterKind::kInteger
                                      : row->kind == RowKind::kFloat ? tk::CounterKind::kReal
-                                                                    : tk::CounterKind::kPlain;
+                                                                    : tk::CounterKind::kHex;
         tk::Counter counter(interior, label, {.kind = kind, .step = row->kind == RowKind::kFloat ? 0.1 : 1.0},
                             row->variable.get());
         row->labeled = counter.labeled();
@@ -258,10 +278,19 @@ void PrefsNote::show() {
         row->variable->Set(shown);
         break;
       }
-      case RowKind::kEnum:
+      case RowKind::kEnum: {
         row->variable->Set(text);
-        ShowStoredValue(*row->menu, value);
+        // The menu shows the item the value file will receive, by the
+        // store's own rule (an item, or a position, negative ones from the
+        // end); a value the store would replace leaves the menu as it is.
+        std::optional<StreamValue> shown;
+        try {
+          shown = StreamValue::Bytes(store_->valueToEnum(row->key, value, false));
+        } catch (const ConversionError&) {
+        }
+        if (shown) ShowStoredValue(*row->menu, *shown);
         break;
+      }
       case RowKind::kColor:
       case RowKind::kHexColor:
         row->color->set(text);
@@ -299,21 +328,20 @@ void PrefsNote::Save() {
         case RowKind::kHex:
           value = StreamValue::Bytes(HostText(Trim(in.Call({row->widget, "get"}).String()), row->comment));
           break;
+        // Numbers are taken as the store reads them from the value file, not
+        // by the toolkit's rules (octal "010", hexadecimal "0x10", "1e3" for a
+        // whole number, "inf"), so what is saved reads back the same.
         case RowKind::kInteger:
           try {
-            value = StreamValue::Int(held.Int());
-          } catch (const tk::TclError&) {
-            try {
-              value = StreamValue::Int(static_cast<std::int64_t>(held.Double()));
-            } catch (const tk::TclError&) {
-              CannotTake(row->comment, text, "a whole number");
-            }
+            value = store.readConverter_integer(row->key, StreamValue::Bytes(HostText(text, row->comment)));
+          } catch (const ConversionError&) {
+            CannotTake(row->comment, text, "a whole number");
           }
           break;
         case RowKind::kFloat:
           try {
-            value = StreamValue::Float(held.Double());
-          } catch (const tk::TclError&) {
+            value = store.readConverter_float(row->key, StreamValue::Bytes(HostText(text, row->comment)));
+          } catch (const ConversionError&) {
             CannotTake(row->comment, text, "a number");
           }
           break;
@@ -338,6 +366,8 @@ void PrefsNote::Save() {
 
   const tk::Window notice = in.Root().NewChild("datastored");
   in.Call({"toplevel", notice});
+  // Without a title of its own the window manager would show the widget's name.
+  in.Call({"wm", "title", notice, kStoredMessage});
   in.Call({"wm", "geometry", notice, "200x150+200+200"});
   const tk::Window message = notice.NewChild("message");
   in.Call({"message", message, "-text", kStoredMessage, "-relief", "groove", "-width", 100, "-padx", 10, "-pady", 10});
@@ -390,27 +420,35 @@ int PrefsEditor::Load() {
   value_folder_ = Folder(options_.basepath);
   const std::string definition_folder =
       options_.deffilebase && !options_.deffilebase->empty() ? Folder(*options_.deffilebase) : value_folder_;
+  const std::string path = definition_folder + deffile_;
+  const auto refuse = [&](int code, const std::string& why) {
+    load_failure_ = "Cannot use the preference definitions " + path + ": " + why;
+    return code;
+  };
   StreamValue definitions;
   try {
-    definitions = formats::ReadObjectStreamTextFile(definition_folder + deffile_);
-  } catch (const platform::FileError&) {
+    definitions = formats::ReadObjectStreamTextFile(path);
+  } catch (const platform::FileError& error) {
+    // The error names the file itself.
+    load_failure_ = std::string("Cannot open the preference definitions ") + error.what();
     return kPrefSetupCannotOpen;
-  } catch (const formats::ObjectStreamError&) {
-    return kPrefSetupCannotDecode;
+  } catch (const formats::ObjectStreamError& error) {
+    return refuse(kPrefSetupCannotDecode, error.what());
   }
-  if (!definitions.is_dict()) return kPrefSetupCannotDecode;
+  if (!definitions.is_dict()) return refuse(kPrefSetupCannotDecode, "they are not a dictionary of pages");
   for (const formats::StreamEntry& entry : definitions.entries()) {
-    if (!entry.key.is_string()) return kPrefSetupCannotDecode;
-    const std::string key(entry.key.AsStringData());
+    const std::optional<std::string> page_key = PageKey(entry.key);
+    if (!page_key) return refuse(kPrefSetupCannotDecode, "a page key is not text the host's code page can store");
+    const std::string& key = *page_key;
     if (key == "VERSION") continue;
     try {
       pages_.insert_or_assign(key, PreparePage(key, entry.value, options_.limitations, options_.allowextra));
-    } catch (const PrefsError&) {
-      return kPrefSetupCannotDecode;
+    } catch (const PrefsError& error) {
+      return refuse(kPrefSetupCannotDecode, error.what());
     }
   }
   // A notebook without pages could never be closed from inside.
-  if (pages_.empty()) return kPrefSetupCannotDecode;
+  if (pages_.empty()) return refuse(kPrefSetupCannotDecode, "they hold no page");
   for (const auto& [key, page] : pages_) kord_.push_back(key);  // the map keeps byte order
   return 0;
 }
@@ -433,6 +471,15 @@ void PrefsEditor::Show() {
   for (const std::string& key : kord_) notebook_->AddPage(key, tk::HostToUtf8(pages_.at(key).tab), 600, 500);
   notebook_->Select(kord_.front());
   in.Call({"pack", notebook_->widget(), "-side", "top", "-fill", "y", "-expand", 1, "-padx", 40});
+  if (top == window_) {
+    // The window never gets narrower than the pages with their padding, so
+    // the page's buttons always show their whole labels.
+    in.UpdateIdleTasks();
+    const std::vector<tk::Obj> previous = in.Call({"wm", "minsize", top}).Elements();
+    previous_minsize_ = {previous.at(0).Int(), previous.at(1).Int()};
+    const std::int64_t width = in.Call({"winfo", "reqwidth", notebook_->widget()}).Int() + 2 * 40;
+    in.Call({"wm", "minsize", top, std::max(width, previous_minsize_->first), previous_minsize_->second});
+  }
 }
 
 int PrefsEditor::Wait() {
@@ -444,6 +491,9 @@ int PrefsEditor::Wait() {
   if (notebook_ && notebook_->widget().Exists()) notebook_->widget().Destroy();
   const tk::Window top = window_.Exists() ? window_.Toplevel() : window_;
   if (previous_close_ && top.Exists()) in.Call({"wm", "protocol", top, "WM_DELETE_WINDOW", *previous_close_});
+  if (previous_minsize_ && top.Exists()) {
+    in.Call({"wm", "minsize", top, previous_minsize_->first, previous_minsize_->second});
+  }
   close_command_.reset();
   return waitvar_.value_or(kPrefSetupWindowClosed);
 }
@@ -538,8 +588,12 @@ void PrefsEditor::waydown() {
 }
 
 int PrefSetup(tk::Window window, const std::string& deffile, PrefsReporter& reporter, PrefSetupOptions options) {
+  std::string* const failure_reason = options.failure_reason;
   PrefsEditor editor(window, deffile, reporter, std::move(options));
-  if (const int code = editor.Load(); code != 0) return code;
+  if (const int code = editor.Load(); code != 0) {
+    if (failure_reason != nullptr) *failure_reason = editor.load_failure();
+    return code;
+  }
   editor.Show();
   return editor.Wait();
 }

@@ -131,6 +131,8 @@ struct PrefSetupOptions {
   Limitations limitations{};                // page name -> values shown read-only
   std::optional<std::string> deffilebase{}; // definition folder; none or "": the value folder
   bool allowextra = false;                  // append the pages' extra enumeration items
+  // Out, when given: why the definitions cannot be used (codes 4 and 5).
+  std::string* failure_reason = nullptr;
   // Test seam: called once the editor shows and is about to wait.
   std::function<void(PrefsEditor& editor)> on_waiting{};
 };
@@ -143,8 +145,10 @@ class PrefsEditor {
   PrefsEditor(const PrefsEditor&) = delete;
   PrefsEditor& operator=(const PrefsEditor&) = delete;
 
-  // Reads the definitions: 0, or kPrefSetupCannotOpen / kPrefSetupCannotDecode.
+  // Reads the definitions: 0, or kPrefSetupCannotOpen / kPrefSetupCannotDecode
+  // (load_failure() then says why).
   int Load();
+  const std::string& load_failure() const { return load_failure_; }
   // Builds the notebook in the window (after a successful Load) and raises
   // the first page; the window's close control calls waydown.
   void Show();
@@ -178,6 +182,7 @@ class PrefsEditor {
   PrefsReporter& reporter_;
   PrefSetupOptions options_;
   std::string value_folder_;
+  std::string load_failure_;
   std::map<std::string, PageDefinition> pages_;
   std::vector<std::string> kord_;
   std::unique_ptr<tk::Notebook> notebook_;
@@ -191,6 +196,7 @@ class PrefsEditor {
   std::optional<std::string> cancel_;
   std::optional<int> waitvar_;
   std::optional<std::string> previous_close_;
+  std::optional<std::pair<std::int64_t, std::int64_t>> previous_minsize_;
   std::shared_ptr<void> close_command_;
 };
 
