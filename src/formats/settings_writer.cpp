@@ -300,7 +300,10 @@ int WriteConfig(const ConfigDict& dict, Force /*force*/, const std::optional<std
   std::string text;
   const int count = detail::WriteSettingsText(text, dict, {}, sorted);
   try {
-    platform::WriteTextSafely(output, text);
+    // The "$$" file is ours alone: a link planted under its name is replaced,
+    // never followed. A new name is a final target and follows links.
+    platform::WriteBytesSafely(output, platform::ToHostText(text),
+                               newname ? platform::TargetLinks::kFollow : platform::TargetLinks::kReplace);
   } catch (const platform::FileError&) {
     return kWriteCannotOpen;
   }

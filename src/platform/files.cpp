@@ -145,6 +145,13 @@ namespace detail {
 
 void SetWritePauseHook(void (*hook)()) { write_pause_hook = hook; }
 
+FileError TooLargeError(std::string_view path, size_t cap) {
+  const std::string limit = cap % (size_t{1} << 20) == 0 ? std::to_string(cap >> 20) + " MiB"
+                                                         : std::to_string(cap) + " bytes";
+  return FileError(FileErrorKind::kTooLarge, std::string(path),
+                   "is larger than the " + limit + " that such a file may hold; it is not read");
+}
+
 }  // namespace detail
 
 std::string ReadText(std::string_view path) {
@@ -155,11 +162,7 @@ std::string ReadText(std::string_view path) {
 
 std::string ReadBytesCapped(std::string_view path, size_t cap) {
   std::string bytes = ReadBytesPrefix(path, cap + 1);
-  if (bytes.size() > cap) {
-    throw FileError(FileErrorKind::kTooLarge, std::string(path),
-                    "is larger than the " + std::to_string(cap >> 20) + " MiB that such a file may hold (" +
-                        std::to_string(cap) + " bytes); it is not read");
-  }
+  if (bytes.size() > cap) throw detail::TooLargeError(path, cap);
   return bytes;
 }
 

@@ -227,6 +227,9 @@ void SetFileAttributes(std::string_view path, FileAttributes attributes);
 
 namespace detail {
 
+// The error of a capped read that found more than `cap` bytes in `path`.
+FileError TooLargeError(std::string_view path, size_t cap);
+
 // For tests that interrupt a write: `hook` is called by WriteBytesSafely once
 // the temporary file holds every byte, just before it is flushed to disk.
 // Null (the default) calls nothing. Not for use outside tests.

@@ -194,9 +194,7 @@ std::string HostFolder::ReadBytes(std::string_view entry, size_t cap) const {
     data.append(buffer, static_cast<size_t>(got));
     if (data.size() > cap) {
       close(fd);
-      throw FileError(FileErrorKind::kTooLarge, path,
-                      "is larger than the " + std::to_string(cap >> 20) + " MiB that such a file may hold (" +
-                          std::to_string(cap) + " bytes); it is not read");
+      throw detail::TooLargeError(path, cap);
     }
   }
   close(fd);

@@ -192,6 +192,18 @@ TEST_F(SettingsFileTest, WriteConfigReplacesTheTargetThroughTheDollarFile) {
   EXPECT_EQ(dict.At("__filename"), "C:\\Arvel\\Preferences\\SMR\\presets.8");
 }
 
+TEST_F(SettingsFileTest, WriteConfigNeverFollowsALinkPlantedAsTheDollarFile) {
+  drive_.Write("Arvel/victim.txt", "precious");
+  drive_.Write("Arvel/presets.8", "[s]\r\na=old\r\n");
+  std::filesystem::create_symlink(drive_ / "Arvel/victim.txt", drive_ / "Arvel/presets.8$$");
+  ConfigDict dict = LoadConfig("C:\\Arvel\\presets.8");
+  dict.Set("s.a", "new");
+  EXPECT_EQ(WriteConfig(dict, Force::kYes), 0);
+  EXPECT_EQ(drive_.Read("Arvel/victim.txt"), "precious");
+  EXPECT_EQ(drive_.Read("Arvel/presets.8"), "\r\n[s]\r\na=new\r\n");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(drive_ / "Arvel/presets.8$$")));
+}
+
 TEST_F(SettingsFileTest, WriteConfigWithoutTargetReturnsMinusOneAndCreatesNothing) {
   const ConfigDict dict{{"s.a", "1"}};
   EXPECT_EQ(WriteConfig(dict, Force::kNo), kWriteNoTarget);
