@@ -10,6 +10,7 @@
 #include "command_registry.h"
 #include "formats/stream_print.h"
 #include "platform/files.h"
+#include "platform/host_text.h"
 #include "platform/terminal_text.h"
 
 namespace vantrel::tool {
@@ -44,9 +45,10 @@ int List(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     return kExitUsage;
   }
   clients::SetEdict(EnvironmentFor(*folder));
-  // Names are the host's bytes; a terminal must not take them as commands.
+  // Names are the host's bytes: shown as UTF-8, and escaped so that a
+  // terminal cannot take them as commands.
   for (const std::string& line : clients::makeClist(nullptr, mode, std::nullopt, scan)) {
-    out << platform::EscapeControlCharacters(line) << '\n';
+    out << platform::EscapeControlCharacters(platform::HostToUtf8(line)) << '\n';
   }
   out.flush();
   return out ? kExitOk : kExitFailure;

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "command_registry.h"
+#include "platform/host_text.h"
 #include "platform/terminal_text.h"
 #include "transfer/packages.h"
 
@@ -17,7 +18,7 @@ namespace {
 // UTF-8, and control characters (ESC, CR, NUL...) are shown escaped, so that
 // a package cannot drive the terminal it is shown on.
 std::string Shown(std::string_view host_bytes) {
-  return platform::EscapeControlCharacters(transfer::HostBytesAsUtf8(host_bytes));
+  return platform::EscapeControlCharacters(platform::HostToUtf8(host_bytes));
 }
 
 void PrintTitle(const transfer::PackageTitle& title, std::ostream& out) {

@@ -1,6 +1,5 @@
 #include "transfer/packages.h"
 
-#include <array>
 #include <unordered_set>
 
 #include "clients/layouts.h"
@@ -8,6 +7,7 @@
 #include "formats/object_stream.h"
 #include "formats/stream_value.h"
 #include "platform/files.h"
+#include "platform/host_text.h"
 #include "platform/utf8.h"
 #include "formats/zip_archive.h"
 
@@ -16,31 +16,6 @@ namespace vantrel::transfer {
 namespace {
 
 using formats::StreamValue;
-
-// Characters of Windows-1252 at 0x80 to 0x9F; the five bytes the code page
-// leaves undefined stand for the control characters of the same number, as
-// the toolkit boundary maps them, so that no byte is lost either way.
-constexpr std::array<char32_t, 32> kHigh1252 = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-// Host bytes for UTF-8 already known to be well formed (the stream reader
-// checks text strings); no value for a character Windows-1252 cannot store.
-std::optional<std::string> Utf8ToHost(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
-  for (std::size_t at = 0; at < utf8.size();) {
-    char32_t code;
-    const std::size_t length = platform::DecodeUtf8(utf8, at, code);
-    if (length == 0) return std::nullopt;
-    at += length;
-    const std::optional<char> byte = HostCodePageByte(code);
-    if (!byte) return std::nullopt;
-    out.push_back(*byte);
-  }
-  return out;
-}
 
 [[noreturn]] void Incorrect(std::string reason) {
   throw PackageError(PackageErrorKind::kIncorrectFormat, std::move(reason));
@@ -81,7 +56,7 @@ std::size_t StringSize(const StreamValue& value) {
 std::string ShownKey(const StreamValue& key) {
   std::string shown;
   if (key.is_bytes()) {
-    shown = HostBytesAsUtf8(key.AsBytes().substr(0, 200));
+    shown = platform::HostToUtf8(key.AsBytes().substr(0, 200));
   } else if (key.is_text()) {
     shown = std::string(key.AsText().substr(0, 200));
     while (!shown.empty() && !platform::IsValidUtf8(shown)) shown.pop_back();
@@ -102,7 +77,7 @@ std::string HostString(const StreamValue& value, What what) {
     Incorrect(std::string(what()) + " is a " + std::string(formats::StreamKindName(value.kind())) +
               ", not a string");
   }
-  std::optional<std::string> bytes = Utf8ToHost(value.AsText());
+  std::optional<std::string> bytes = platform::Utf8ToHost(value.AsText());
   if (!bytes) Incorrect(std::string(what()) + " holds a character that the host's code page cannot store");
   return std::move(*bytes);
 }
@@ -175,24 +150,6 @@ std::string Package(std::string_view member, const StreamValue& payload, std::ti
 }
 
 }  // namespace
-
-std::optional<char> HostCodePageByte(char32_t code) {
-  if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) return static_cast<char>(code);
-  for (std::size_t index = 0; index < kHigh1252.size(); ++index) {
-    if (kHigh1252[index] == code) return static_cast<char>(0x80 + index);
-  }
-  return std::nullopt;
-}
-
-std::string HostBytesAsUtf8(std::string_view host_bytes) {
-  std::string out;
-  out.reserve(host_bytes.size());
-  for (const char c : host_bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    platform::AppendUtf8(out, byte >= 0x80 && byte < 0xA0 ? kHigh1252[byte - 0x80] : byte);
-  }
-  return out;
-}
 
 std::string_view PackageErrorText(PackageErrorKind kind) {
   return kind == PackageErrorKind::kInvalidFormat ? "Invalid file format" : "Incorrect file format";
@@ -353,7 +310,7 @@ PresetPackage DecodePresetPackageFor(std::string_view archive_bytes, const std::
     if (entry.key.is_bytes() || entry.key.is_text()) {
       Charge(budget, 2 * StringCost(StringSize(entry.key)));
       code = entry.key.is_bytes() ? std::optional<std::string>(std::string(entry.key.AsBytes()))
-                                  : Utf8ToHost(entry.key.AsText());
+                                  : platform::Utf8ToHost(entry.key.AsText());
     }
     if (code && (*code == "TITLE" || *code == "PCLASS")) continue;
     const bool checked = code && strict.contains(*code);
@@ -392,7 +349,7 @@ PresetPackage DecodePresetPackageFor(std::string_view archive_bytes, const std::
       constexpr std::size_t kShownReason = 300;
       const std::string_view reason = error.reason();
       Charge(budget, 2 * StringCost(4 * kShownReason));
-      std::string shown = HostBytesAsUtf8(reason.substr(0, kShownReason));
+      std::string shown = platform::HostToUtf8(reason.substr(0, kShownReason));
       if (reason.size() > kShownReason) shown += "\u2026";
       package.ignored.push_back({ShownKey(entry.key), std::move(shown)});
     }

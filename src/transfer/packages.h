@@ -149,15 +149,6 @@ bool IsPlainLayoutCode(std::string_view code);
 // with a blank, a tab, "#", ";" or "["; CR or NUL in the value.
 std::optional<std::string> PresetEntryFault(std::string_view key, std::string_view value);
 
-// The Windows-1252 byte of a character, the five undefined bytes standing
-// for U+0081, U+008D, U+008F, U+0090 and U+009D (as the toolkit boundary maps
-// them); no value for a character the code page cannot store.
-std::optional<char> HostCodePageByte(char32_t code);
-
-// Host bytes as UTF-8, the inverse of HostCodePageByte for every byte: for
-// texts the core hands to a reporter.
-std::string HostBytesAsUtf8(std::string_view host_bytes);
-
 // The archive bytes of a package, its member stamped with `modified`.
 // Throws formats::ArchiveError (formats/zip_archive.h) only when memory runs out.
 std::string EncodeSessionPlanPackage(const SessionPlanPackage& package, std::time_t modified);

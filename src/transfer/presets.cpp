@@ -5,6 +5,7 @@
 #include "clients/layouts.h"
 #include "formats/settings_file.h"
 #include "platform/files.h"
+#include "platform/host_text.h"
 
 namespace vantrel::transfer {
 
@@ -138,7 +139,7 @@ bool ClassesCompatible(std::string_view package_class, std::string_view chosen) 
 }
 
 PresetMergeError::PresetMergeError(std::string code, std::string path, const std::string& reason)
-    : std::runtime_error("The presets for layout " + HostBytesAsUtf8(code) + " cannot be installed: the preset file " +
+    : std::runtime_error("The presets for layout " + platform::HostToUtf8(code) + " cannot be installed: the preset file " +
                          path + " would not read back afterwards:\n" + reason),
       code_(std::move(code)),
       path_(std::move(path)) {}

@@ -1,6 +1,7 @@
 #include "transfer/session_plans.h"
 
 #include "platform/files.h"
+#include "platform/host_text.h"
 #include "platform/utf8.h"
 #include "transfer/presets.h"
 
@@ -54,8 +55,8 @@ std::string _fixup(std::string_view name) {
       continue;
     }
     at += length;
-    const std::optional<char> byte = HostCodePageByte(code);
-    fixed.push_back(!byte || ForbiddenInName(code) ? '$' : *byte);
+    const std::optional<unsigned char> byte = platform::CodePointToHostByte(code);
+    fixed.push_back(!byte || ForbiddenInName(code) ? '$' : static_cast<char>(*byte));
   }
   return fixed;
 }
@@ -101,10 +102,10 @@ bool FinishSessionPlanExport(const SessionPlanPackage& package, std::string_view
   return true;
 }
 
-std::string ShownTitle(const PackageTitle& title) { return title.unicode ? title.data : HostBytesAsUtf8(title.data); }
+std::string ShownTitle(const PackageTitle& title) { return title.unicode ? title.data : platform::HostToUtf8(title.data); }
 
 std::string ConfirmationText(const SessionPlanPackage& package) {
-  return "This " + HostBytesAsUtf8(package.pclass) + " protocol class contains :" + ShownTitle(package.title) +
+  return "This " + platform::HostToUtf8(package.pclass) + " protocol class contains :" + ShownTitle(package.title) +
          "\n\nIs this the one you want?";
 }
 
@@ -121,8 +122,8 @@ PlanDestination ClientDestination(std::string_view data_path, std::string_view c
 }
 
 std::string InstallSuccessText(const SessionPlanPackage& package, const PlanDestination& destination) {
-  const std::string recipient = destination.client_id ? " for " + HostBytesAsUtf8(*destination.client_id) : "";
-  return "Success (" + HostBytesAsUtf8(package.pclass) + " layout " + HostBytesAsUtf8(package.layout) + " " +
+  const std::string recipient = destination.client_id ? " for " + platform::HostToUtf8(*destination.client_id) : "";
+  return "Success (" + platform::HostToUtf8(package.pclass) + " layout " + platform::HostToUtf8(package.layout) + " " +
          recipient + ")";
 }
 

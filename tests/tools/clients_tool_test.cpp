@@ -84,6 +84,13 @@ TEST_F(ClientsToolTest, ListShowsControlCharactersInNamesEscaped) {
   EXPECT_EQ(plain.out.find('\x07'), std::string::npos);
 }
 
+TEST_F(ClientsToolTest, ListShowsHostBytesOfNamesAsUtf8) {
+  Client("Zoe", "Zoe", "Zo\xEB M\x80ller", "CODEZOE", {});
+  const auto plain = Tool({"clients", "list", dir_.path().string()});
+  ASSERT_EQ(plain.exit_code, 0) << plain.err;
+  EXPECT_NE(plain.out.find(Pad("Zoe") + " Zo\u00EB M\u20ACller\n"), std::string::npos) << plain.out;
+}
+
 // What stops the index from being written, and how the tool is run then.
 struct IndexFailureRow {
   const char* name;
