@@ -244,6 +244,21 @@ TEST_F(PrefSetupTest, AWordInAnIntegerFieldHoldsTheUserUntilFixed) {
   EXPECT_TRUE(Holds(File("first.nin"), "Flag = 0"));
 }
 
+TEST_F(PrefSetupTest, EntryRowsRefuseWhatTheHostCodePageCannotStore) {
+  PrefsEditor& editor = Open();
+  const tk::Window name = editor.pd()->widget("Name");
+  Type(name, "Zo\u00EB");
+  name.Call({"insert", "end", "\u4E2D"});  // as a keystroke inserts it
+  EXPECT_EQ(name.Call({"get"}).String(), "Zo\u00EB");
+  const tk::Window secret = editor.pd()->widget("Secret");
+  const std::string shown = secret.Call({"get"}).String();
+  secret.Call({"insert", "end", "\u0142"});
+  EXPECT_EQ(secret.Call({"get"}).String(), shown);
+  editor.pd()->command("Save");
+  EXPECT_TRUE(failures_.empty());
+  EXPECT_TRUE(Holds(File("first.nin"), "Name = Zo\xEB")) << File("first.nin");
+}
+
 TEST_F(PrefSetupTest, ResetOnTheFirstTabBringsBackTheStoredValues) {
   PrefsEditor& editor = Open();
   std::vector<std::string> raised;

@@ -8,6 +8,7 @@
 #include "platform/host_text.h"
 #include "prefs/prefs_error.h"
 #include "tk/counter.h"
+#include "tk/entry_validation.h"
 #include "tk/option_menu.h"
 #include "tk/report.h"
 #include "tk/text.h"
@@ -249,6 +250,9 @@ void PrefsNote::Build() {
         const tk::Window entry = labeled.interior().NewChild("entry");
         in.Call({"entry", entry, "-textvariable", row->variable->name()});
         if (store_->TypeOf(row->key) == "password") entry.Configure({"-show", "*"});
+        // The value goes into a host file: a character the code page cannot
+        // store is refused as it is typed, not found later by Save.
+        tk::RestrictToHostCodePage(entry);
         in.Call({"pack", entry, "-side", "left", "-fill", "x", "-expand", 1});
         row->labeled = labeled;
         row->widget = entry.path();
