@@ -7,6 +7,7 @@
 #include "formats/settings_file.h"
 #include "formats/zip_archive.h"
 #include "platform/files.h"
+#include "platform/host_text.h"
 
 namespace vantrel::clients {
 
@@ -36,14 +37,6 @@ std::optional<std::string> ReadFirstArchiveMember(const std::string& path, const
   return std::nullopt;
 }
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 }  // namespace
 
 std::vector<ClientLine> ArchiveClientLines(RegistryReporter* root) {
@@ -67,8 +60,7 @@ std::vector<ClientLine> ArchiveClientLines(RegistryReporter* root) {
   for (const std::string& file : archives) {
     const std::string name = file.substr(0, file.size() - 4);
     const std::optional<std::string> member = ReadFirstArchiveMember(
-        JoinPath(folder, file),
-        {name + "/client.", name + "/CLIENT.", name + "/client", name + "/CLIENT"});
+        JoinPath(folder, file), {name + "/client.", name + "/CLIENT.", name + "/client", name + "/CLIENT"});
     if (!member) continue;
     formats::ConfigDict record;
     try {
@@ -79,7 +71,7 @@ std::vector<ClientLine> ArchiveClientLines(RegistryReporter* root) {
     const std::string* id = record.Find("client.clientid");
     if (id == nullptr) continue;
     ClientLine line{ArchiveLineText(*id, HIPAA(record, mode)), *id, {}};
-    lines.emplace_back(Lower(line.text), std::move(line));
+    lines.emplace_back(platform::AsciiLower(line.text), std::move(line));
   }
   std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<ClientLine> result;

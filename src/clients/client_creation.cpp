@@ -7,27 +7,13 @@
 #include "clients/guid_codes.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/host_text.h"
 
 namespace vantrel::clients {
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), LowerAscii);
-  return lower;
-}
-
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::string_view TrimBlanks(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 // A field of decimal digits as a number; no value when it is empty, holds
 // anything else, or is too long to be a day, month or year of this world.
@@ -56,18 +42,16 @@ int DaysInMonth(long month, long year) {
 }  // namespace
 
 bool IsDeviceName(std::string_view name) {
-  const std::string base = Lower(name.substr(0, name.find('.')));
+  const std::string base = platform::AsciiLower(name.substr(0, name.find('.')));
   static constexpr std::array<std::string_view, 4> kPlain = {"con", "prn", "aux", "nul"};
   if (std::find(kPlain.begin(), kPlain.end(), base) != kPlain.end()) return true;
-  return base.size() == 4 && (base.starts_with("com") || base.starts_with("lpt")) && base[3] >= '1' &&
-         base[3] <= '9';
+  return base.size() == 4 && (base.starts_with("com") || base.starts_with("lpt")) && base[3] >= '1' && base[3] <= '9';
 }
 
 bool IsClientIdShape(std::string_view text) {
   if (text.empty() || text.size() > kMaxClientIdLength || !IsAsciiLetter(text.front())) return false;
-  const bool characters_allowed = std::all_of(text.begin(), text.end(), [](char c) {
-    return IsAsciiLetter(c) || IsDigit(c) || c == '_' || c == '-';
-  });
+  const bool characters_allowed = std::all_of(
+      text.begin(), text.end(), [](char c) { return IsAsciiLetter(c) || IsDigit(c) || c == '_' || c == '-'; });
   return characters_allowed && !IsDeviceName(text);
 }
 
@@ -75,14 +59,14 @@ std::vector<std::string> ExistingClientIds(const std::vector<std::string>& lines
   std::vector<std::string> ids;
   ids.reserve(lines.size());
   for (const std::string& line : lines) {
-    ids.push_back(Lower(TrimBlanks(std::string_view(line).substr(0, 32))));
+    ids.push_back(platform::AsciiLower(platform::TrimBlanks(std::string_view(line).substr(0, 32))));
   }
   return ids;
 }
 
 ClientIdHint JudgeTypedClientId(std::string_view typed, const std::vector<std::string>& existing) {
   if (!IsClientIdShape(typed)) return {};
-  const std::string lower = Lower(typed);
+  const std::string lower = platform::AsciiLower(typed);
   for (size_t line = 0; line < existing.size(); ++line) {
     if (std::string_view(existing[line]).substr(0, lower.size()) >= lower) {
       return {.valid = existing[line] != lower, .line = line};
@@ -94,9 +78,9 @@ ClientIdHint JudgeTypedClientId(std::string_view typed, const std::vector<std::s
 
 std::optional<std::string> AcceptClientId(std::string_view text, const std::vector<std::string>& existing,
                                           const common::Edict& edict) {
-  const std::string id(TrimBlanks(text));
+  const std::string id(platform::TrimBlanks(text));
   if (!IsClientIdShape(id)) return std::nullopt;
-  if (std::find(existing.begin(), existing.end(), Lower(id)) != existing.end()) return std::nullopt;
+  if (std::find(existing.begin(), existing.end(), platform::AsciiLower(id)) != existing.end()) return std::nullopt;
   // The path lookup matches names without regard to letter case, and sees
   // hidden folders that the list leaves out.
   if (platform::Exists(JoinPath(DataPath(edict), id))) return std::nullopt;
@@ -104,7 +88,7 @@ std::optional<std::string> AcceptClientId(std::string_view text, const std::vect
 }
 
 bool IsValidBirthDate(std::string_view text) {
-  const std::string_view trimmed = TrimBlanks(text);
+  const std::string_view trimmed = platform::TrimBlanks(text);
   const size_t first = trimmed.find('/');
   if (first == std::string_view::npos) return false;
   const size_t second = trimmed.find('/', first + 1);
@@ -124,8 +108,7 @@ bool IsValidBirthDate(std::string_view text) {
 }
 
 bool DateEntryAllows(std::string_view text) {
-  return IsValidBirthDate(text) ||
-         std::all_of(text.begin(), text.end(), [](char c) { return IsDigit(c) || c == '/'; });
+  return IsValidBirthDate(text) || std::all_of(text.begin(), text.end(), [](char c) { return IsDigit(c) || c == '/'; });
 }
 
 bool FullNameFitsIdentityFile(std::string_view full_name) {
@@ -145,8 +128,8 @@ std::string CutFullName(std::string_view full_name) {
   return std::string(full_name);
 }
 
-ConfigDict NewClientRecord(std::string_view id, std::string_view full, std::string_view dob,
-                           std::string_view bsex, const std::optional<std::string>& remark) {
+ConfigDict NewClientRecord(std::string_view id, std::string_view full, std::string_view dob, std::string_view bsex,
+                           const std::optional<std::string>& remark) {
   ConfigDict record;
   record.Set("client.clientid", std::string(id));
   record.Set("client.fullname", std::string(full));
@@ -161,9 +144,8 @@ ConfigDict NewClientRecord(std::string_view id, std::string_view full, std::stri
   return record;
 }
 
-ConfigDict CreateNewClientEntry(std::string_view id, std::string_view full, std::string_view dob,
-                                std::string_view bsex, const common::Edict& edict,
-                                const std::optional<std::string>& remark) {
+ConfigDict CreateNewClientEntry(std::string_view id, std::string_view full, std::string_view dob, std::string_view bsex,
+                                const common::Edict& edict, const std::optional<std::string>& remark) {
   ConfigDict record = NewClientRecord(id, full, dob, bsex, remark);
   const std::string folder = JoinPath(DataPath(edict), id);
   bool created = false;

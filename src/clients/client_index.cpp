@@ -7,6 +7,7 @@
 #include "clients/registry.h"
 #include "formats/object_stream.h"
 #include "platform/files.h"
+#include "platform/host_text.h"
 
 namespace vantrel::clients {
 
@@ -17,14 +18,6 @@ ClientDict ScanForIndex(RegistryReporter* root, const common::Edict& edict);
 namespace {
 
 using formats::StreamValue;
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 // A string of the index as host bytes; see the header for text strings.
 std::optional<std::string> IndexString(const StreamValue& value) {
@@ -103,9 +96,9 @@ void RemoveIfThere(const std::string& path) {
 void WriteClientIndex(const common::Edict& edict, const ClientDict& clients) {
   const std::string work = WorkPath(edict);
   const std::string index = IndexPath(edict);
-  platform::WriteBytesSafely(
-      work, formats::WriteObjectStream(ClientDictToStream(clients), formats::StreamForm::kBinary),
-      platform::TargetLinks::kReplace);
+  platform::WriteBytesSafely(work,
+                             formats::WriteObjectStream(ClientDictToStream(clients), formats::StreamForm::kBinary),
+                             platform::TargetLinks::kReplace);
   try {
     // The rename replaces the old index in one step; removing it first would
     // leave a moment without an index, in which a concurrent rebuild's
@@ -210,9 +203,8 @@ std::string ArchiveLineText(std::string_view id, std::string_view display_name) 
 std::vector<ClientLine> ClientLinesOf(const ClientDict& clients, ProtocolMode protoflag, std::string_view mode) {
   std::vector<std::pair<std::string, const ClientEntry*>> order;
   order.reserve(clients.size());
-  for (const auto& [id, entry] : clients) order.emplace_back(Lower(id), &entry);
-  std::stable_sort(order.begin(), order.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [id, entry] : clients) order.emplace_back(platform::AsciiLower(id), &entry);
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
   std::vector<ClientLine> lines;
   lines.reserve(order.size() * (protoflag == ProtocolMode::kProtocol ? 2 : 1));

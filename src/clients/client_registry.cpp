@@ -11,6 +11,7 @@
 #include "formats/settings_file.h"
 #include "platform/files.h"
 #include "platform/host_folder.h"
+#include "platform/host_text.h"
 
 namespace vantrel::clients {
 
@@ -32,21 +33,12 @@ class BusyScope {
   RegistryReporter* reporter_;
 };
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // The folder in which a scan pattern's clients lie, with its separator.
 std::string PatternFolder(std::string_view pathn) {
   if (pathn.size() < 2 || pathn.back() != '*' || !IsSeparator(pathn[pathn.size() - 2])) {
-    throw std::invalid_argument("a client folder pattern ends in a path separator and \"*\": " +
-                                std::string(pathn));
+    throw std::invalid_argument("a client folder pattern ends in a path separator and \"*\": " + std::string(pathn));
   }
   return std::string(pathn.substr(0, pathn.size() - 1));
 }
@@ -61,8 +53,8 @@ std::optional<ConfigDict> ReadIdentity(const platform::HostFolder& client) {
   const std::optional<std::string> entry = client.Find("Client.");
   if (!entry) return std::nullopt;
   try {
-    ConfigDict record = formats::LoadConfigString(
-        platform::FromHostText(client.ReadBytes(*entry, platform::kSmallHostFileCap)));
+    ConfigDict record =
+        formats::LoadConfigString(platform::FromHostText(client.ReadBytes(*entry, platform::kSmallHostFileCap)));
     if (!record.Contains("client.clientid")) return std::nullopt;
     record.Set("__filename", JoinPath(client.path(), "Client."));
     return record;
@@ -155,7 +147,7 @@ ScanResult Scan(RegistryReporter* root, const common::Edict& edict, const std::o
     const platform::FileAttributes attributes = data->Attributes(name);
     const bool sham = attributes.hidden || attributes.system;
     if (sham != (live == ScanKind::kSham)) continue;
-    kept.emplace_back(Lower(name), name);
+    kept.emplace_back(platform::AsciiLower(name), name);
   }
   std::sort(kept.begin(), kept.end());
 
@@ -171,7 +163,7 @@ ScanResult Scan(RegistryReporter* root, const common::Edict& edict, const std::o
     std::optional<ConfigDict> record = ReadIdentity(*client);
     if (!record) continue;
     const std::string id = record->At("client.clientid");
-    if (live == ScanKind::kLive && Lower(id) != lower_name) continue;
+    if (live == ScanKind::kLive && platform::AsciiLower(id) != lower_name) continue;
 
     ClientEntry entry;
     entry.id = id;

@@ -11,9 +11,9 @@ namespace vantrel::formats {
 
 namespace {
 
-using detail::IsSpace;
-using detail::Lower;
-using detail::Trim;
+using detail::AsciiLower;
+using detail::IsWhiteSpace;
+using detail::TrimWhiteSpace;
 
 constexpr std::string_view kDefaultSection = "DEFAULT";
 constexpr int kExpansionRounds = 10;
@@ -71,15 +71,15 @@ bool ParseHeader(std::string_view line, std::string_view& name) {
 // An option line "name = value" or "name : value".
 bool ParseOption(std::string_view line, std::string& name, std::string& value) {
   const char first = line[0];
-  if (IsSpace(first) || first == ':' || first == '=') return false;
+  if (IsWhiteSpace(first) || first == ':' || first == '=') return false;
   const size_t separator = line.find_first_of(":=");
   if (separator == std::string_view::npos) return false;
-  name = Lower(detail::TrimRight(line.substr(0, separator)));
-  std::string_view rest = Trim(line.substr(separator + 1));
+  name = AsciiLower(detail::TrimWhiteSpaceRight(line.substr(0, separator)));
+  std::string_view rest = TrimWhiteSpace(line.substr(separator + 1));
   // ";" starts an inline comment only after white space, so "a;b" is a value.
   const size_t semicolon = rest.find(';');
-  if (semicolon != std::string_view::npos && semicolon > 0 && IsSpace(rest[semicolon - 1])) {
-    rest = Trim(rest.substr(0, semicolon));
+  if (semicolon != std::string_view::npos && semicolon > 0 && IsWhiteSpace(rest[semicolon - 1])) {
+    rest = TrimWhiteSpace(rest.substr(0, semicolon));
   }
   if (rest == "\"\"") rest = {};
   value.assign(rest);
@@ -102,26 +102,25 @@ bool ScanLines(std::string_view text, const std::string& file, LeadingPart leadi
   detail::ForEachLine(text, [&](std::string_view line, size_t number) {
     if (detail::IsCommentOrBlank(line)) return true;
     try {
-    if (IsSpace(line[0]) && in_section && after_option) {
-      gave_up = !sink.Continue(Trim(line));
-      return !gave_up;
-    }
-    std::string_view header;
-    if (ParseHeader(line, header)) {
-      in_section = true;
-      after_option = false;
-      gave_up = !sink.Header(header);
-      return !gave_up;
-    }
-    if (!in_section) {
-      throw SettingsError(SettingsErrorKind::kLineBeforeSection, file,
-                          {SettingsLine{number, std::string(line)}});
-    }
-    if (ParseOption(line, name, value)) {
-      after_option = true;
-      gave_up = !sink.Option(std::move(name), std::move(value), number, line);
-      return !gave_up;
-    }
+      if (IsWhiteSpace(line[0]) && in_section && after_option) {
+        gave_up = !sink.Continue(TrimWhiteSpace(line));
+        return !gave_up;
+      }
+      std::string_view header;
+      if (ParseHeader(line, header)) {
+        in_section = true;
+        after_option = false;
+        gave_up = !sink.Header(header);
+        return !gave_up;
+      }
+      if (!in_section) {
+        throw SettingsError(SettingsErrorKind::kLineBeforeSection, file, {SettingsLine{number, std::string(line)}});
+      }
+      if (ParseOption(line, name, value)) {
+        after_option = true;
+        gave_up = !sink.Option(std::move(name), std::move(value), number, line);
+        return !gave_up;
+      }
     } catch (const MemoryBudget::Exceeded& exceeded) {
       throw SettingsError(SettingsErrorKind::kTooLarge, file, {SettingsLine{number, std::string(line)}},
                           exceeded.what());
@@ -199,13 +198,11 @@ class SectionSink {
 class DirectSink {
  public:
   // `dict` and `seen_` are charged to `budget`.
-  DirectSink(ConfigDict& dict, MemoryBudget& budget) : dict_(dict), budget_(budget) {
-    seen_.ChargeTo(&budget_);
-  }
+  DirectSink(ConfigDict& dict, MemoryBudget& budget) : dict_(dict), budget_(budget) { seen_.ChargeTo(&budget_); }
 
   bool Header(std::string_view header) {
     if (header == kDefaultSection) return false;
-    std::string lowered = Lower(header);
+    std::string lowered = AsciiLower(header);
     if (seen_.Contains(lowered)) return false;
     prefix_ = lowered + ".";
     seen_.Set(std::move(lowered), true);
@@ -263,8 +260,8 @@ class Budget {
 
  private:
   [[noreturn]] void Fail(const RawOption& option, std::string_view what) {
-    throw SettingsError(SettingsErrorKind::kTooLarge, file_,
-                        {SettingsLine{option.number, std::string(option.line)}}, std::string(what));
+    throw SettingsError(SettingsErrorKind::kTooLarge, file_, {SettingsLine{option.number, std::string(option.line)}},
+                        std::string(what));
   }
 
   MemoryBudget& memory_;
@@ -278,7 +275,7 @@ class Expander {
 
   // The value of `option` in `section`, expanded and trimmed.
   std::string Expand(const RawOption& option, const Section& section, const std::string& name) {
-    if (option.value.find("%(") == std::string::npos) return std::string(Trim(option.value));
+    if (option.value.find("%(") == std::string::npos) return std::string(TrimWhiteSpace(option.value));
     std::string value = option.value;
     for (int round = 0; round < kExpansionRounds && value.find("%(") != std::string::npos; ++round) {
       value = ExpandOnce(value, option, section, name);
@@ -286,7 +283,7 @@ class Expander {
     if (value.find("%(") != std::string::npos) {
       Fail(option, section, name, "references still unresolved after ten rounds");
     }
-    return std::string(Trim(value));
+    return std::string(TrimWhiteSpace(value));
   }
 
  private:
@@ -312,7 +309,7 @@ class Expander {
       if (close == std::string::npos || close + 1 >= value.size() || value[close + 1] != 's') {
         Fail(option, section, name, "a reference must have the form %(name)s");
       }
-      const std::string reference = Lower(std::string_view(value).substr(percent + 2, close - percent - 2));
+      const std::string reference = AsciiLower(std::string_view(value).substr(percent + 2, close - percent - 2));
       const RawOption* target = section.options.Find(reference);
       if (target == nullptr) target = parsed_.defaults.options.Find(reference);
       if (target == nullptr) Fail(option, section, name, "no option \"" + reference + "\"");
@@ -333,8 +330,7 @@ class Expander {
 
   [[noreturn]] void Fail(const RawOption& option, const Section& section, const std::string& name,
                          const std::string& reason) {
-    throw SettingsError(SettingsErrorKind::kExpansion, file_,
-                        {SettingsLine{option.number, std::string(option.line)}},
+    throw SettingsError(SettingsErrorKind::kExpansion, file_, {SettingsLine{option.number, std::string(option.line)}},
                         "option \"" + name + "\" of section \"" + section.name + "\": " + reason);
   }
 
@@ -349,8 +345,7 @@ class Expander {
 void AddSections(const ParsedText& parsed, const std::string& file, MemoryBudget& memory, ConfigDict& dict) {
   Budget budget(memory, file);
   Expander expander(parsed, file, budget);
-  auto add = [&](const Section& section, const std::string& prefix, const std::string& name,
-                 const RawOption& option) {
+  auto add = [&](const Section& section, const std::string& prefix, const std::string& name, const RawOption& option) {
     std::string value = expander.Expand(option, section, name);
     std::string key;
     key.reserve(prefix.size() + name.size());
@@ -372,7 +367,7 @@ void AddSections(const ParsedText& parsed, const std::string& file, MemoryBudget
     throw SettingsError(SettingsErrorKind::kTooLarge, file, {}, exceeded.what());
   }
   for (const Section& section : parsed.sections) {
-    const std::string prefix = Lower(section.name) + ".";
+    const std::string prefix = AsciiLower(section.name) + ".";
     for (const auto& [name, option] : section.options) add(section, prefix, name, option);
     for (const auto& [name, option] : parsed.defaults.options) {
       if (!section.options.Contains(name)) add(section, prefix, name, option);
@@ -395,8 +390,7 @@ size_t MostOptions(std::string_view text) {
 }
 
 // `later_entries` is how many entries the caller adds after the read.
-ConfigDict LoadText(std::string_view text, const std::string& file, const ConfigDict& start,
-                    size_t later_entries) {
+ConfigDict LoadText(std::string_view text, const std::string& file, const ConfigDict& start, size_t later_entries) {
   {
     MemoryBudget budget(text.size());
     ConfigDict dict = start;

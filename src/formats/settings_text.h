@@ -6,43 +6,29 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host_text.h"
+
 namespace vantrel::formats::detail {
 
-inline bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
+// The host's ASCII letter case and white space.
+using platform::AsciiLower;
+using platform::IsWhiteSpace;
+using platform::TrimWhiteSpace;
+using platform::TrimWhiteSpaceLeft;
+using platform::TrimWhiteSpaceRight;
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-inline char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-inline std::string Lower(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) c = LowerAscii(c);
-  return lowered;
-}
-
-inline std::string_view TrimLeft(std::string_view text) {
-  size_t start = 0;
-  while (start < text.size() && IsSpace(text[start])) ++start;
-  return text.substr(start);
-}
-inline std::string_view TrimRight(std::string_view text) {
-  size_t end = text.size();
-  while (end > 0 && IsSpace(text[end - 1])) --end;
-  return text.substr(0, end);
-}
-inline std::string_view Trim(std::string_view text) { return TrimRight(TrimLeft(text)); }
 
 // Comment or blank line, for reader and writer alike: only white space, or
 // "#" or ";" in the first column, or a first word "rem" in any case that
 // starts in the first column.
 inline bool IsCommentOrBlank(std::string_view line) {
-  if (TrimLeft(line).empty()) return true;
+  if (TrimWhiteSpaceLeft(line).empty()) return true;
   const char first = line[0];
   if (first == '#' || first == ';') return true;
   if (first == 'r' || first == 'R') {
     size_t end = 0;
-    while (end < line.size() && !IsSpace(line[end])) ++end;
-    return end == 3 && LowerAscii(line[1]) == 'e' && LowerAscii(line[2]) == 'm';
+    while (end < line.size() && !IsWhiteSpace(line[end])) ++end;
+    return end == 3 && AsciiLower(line[1]) == 'e' && AsciiLower(line[2]) == 'm';
   }
   return false;
 }

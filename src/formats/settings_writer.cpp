@@ -14,16 +14,16 @@ namespace vantrel::formats {
 
 namespace {
 
+using detail::AsciiLower;
 using detail::IsCommentOrBlank;
-using detail::Lower;
 
 constexpr std::string_view kFilenameKey = "__filename";
 
 // The writer recognises names made of these characters only (plus the blank
 // inside headers); its rules are narrower than the reader's.
 bool IsWriterNameChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-         c == '-' || c == '.' || c == '*' || c == ',' || c == '(' || c == ')' || c == '{' || c == '}';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+         c == '.' || c == '*' || c == ',' || c == '(' || c == ')' || c == '{' || c == '}';
 }
 
 std::optional<std::string_view> WriterHeaderName(std::string_view line) {
@@ -153,7 +153,7 @@ void CopyOldLines(std::string& out, Pending& pending, std::string_view old_text)
       in_option = false;
       // New options of the section that ends here go before the next header.
       if (current && pending.WriteGroup(out, current_lower) != 0) out += '\n';
-      std::string lowered = Lower(*header);
+      std::string lowered = AsciiLower(*header);
       if (sections.count(lowered) != 0) {
         current = std::string(*header);
         current_lower = std::move(lowered);
@@ -173,14 +173,14 @@ void CopyOldLines(std::string& out, Pending& pending, std::string_view old_text)
     }
     if (const std::optional<std::string_view> name = WriterOptionName(line)) {
       in_option = true;
-      while (cursor < lines.size() && !IsCommentOrBlank(lines[cursor]) &&
-             !WriterHeaderName(lines[cursor]) && StartsWithBlank(lines[cursor])) {
+      while (cursor < lines.size() && !IsCommentOrBlank(lines[cursor]) && !WriterHeaderName(lines[cursor]) &&
+             StartsWithBlank(lines[cursor])) {
         ++cursor;
       }
       // The option is in the SectionIndex list of the current section exactly
       // when the dictionary has the key "section.option" and the option holds
       // no full stop (the index splits keys at their last full stop).
-      const std::string option = Lower(*name);
+      const std::string option = AsciiLower(*name);
       if (option.find('.') != std::string::npos) continue;
       key.assign(current_lower);
       key += '.';
@@ -255,8 +255,7 @@ bool SameFile(std::string_view a, std::string_view b) {
 
 namespace detail {
 
-int WriteSettingsText(std::string& out, const ConfigDict& dict, std::string_view old_text,
-                      std::string_view sorted) {
+int WriteSettingsText(std::string& out, const ConfigDict& dict, std::string_view old_text, std::string_view sorted) {
   Pending pending(dict);
   if (!old_text.empty()) CopyOldLines(out, pending, old_text);
   return AppendRemaining(out, pending, sorted);

@@ -82,4 +82,10 @@ std::string CutForMessage(std::string_view input, std::size_t limit) {
   return std::string(input.substr(0, cut)) + "... (" + std::to_string(input.size()) + " bytes)";
 }
 
+std::string AsciiLower(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered) c = AsciiLower(c);
+  return lowered;
+}
+
 }  // namespace vantrel::platform

@@ -36,6 +36,39 @@ std::optional<std::string> Utf8ToHost(std::string_view utf8);
 // sequence); no value when the whole text fits.
 std::optional<std::size_t> FirstNonHostCharacter(std::string_view utf8);
 
+// ASCII letter case and white space, as the host's files and names use
+// them: only "A" to "Z" have another case and only the six ASCII blanks are
+// white space; bytes from 0x80 are neither, whatever the locale.
+constexpr char AsciiLower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+std::string AsciiLower(std::string_view text);
+
+// Blank, tab, line feed, carriage return, vertical tab and form feed.
+constexpr bool IsWhiteSpace(char c) noexcept {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// `text` without white space at its start, at its end, or at both. Inline:
+// the settings reader trims every line it reads.
+constexpr std::string_view TrimWhiteSpaceLeft(std::string_view text) noexcept {
+  while (!text.empty() && IsWhiteSpace(text.front())) text.remove_prefix(1);
+  return text;
+}
+constexpr std::string_view TrimWhiteSpaceRight(std::string_view text) noexcept {
+  while (!text.empty() && IsWhiteSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+constexpr std::string_view TrimWhiteSpace(std::string_view text) noexcept {
+  return TrimWhiteSpaceRight(TrimWhiteSpaceLeft(text));
+}
+
+// `text` without blanks and tabs at both ends (line ends are kept): the
+// trim of what a user types into one line.
+constexpr std::string_view TrimBlanks(std::string_view text) noexcept {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
 // How much of an input a message quotes.
 inline constexpr std::size_t kQuotedInputLimit = 200;
 

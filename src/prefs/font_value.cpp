@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "formats/stream_print.h"
+#include "platform/host_text.h"
 #include "prefs/literal.h"
 
 namespace vantrel::prefs {
@@ -30,12 +31,6 @@ bool IsAttributeDict(const StreamValue& value) {
 
 bool IsAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
 }
 
 using Converter = std::function<std::string(std::string_view)>;
@@ -78,7 +73,7 @@ std::optional<FontChoice> ChoiceOf(const FontValue& value, const Converter& byte
     if (value.font.size() > 1 && value.font[1].is_int()) choice.size = value.font[1].AsInt();
     std::vector<std::string> present;
     for (std::size_t i = 1; i < value.font.size(); ++i) {
-      if (value.font[i].is_string()) present.push_back(Lower(value.font[i].AsStringData()));
+      if (value.font[i].is_string()) present.push_back(platform::AsciiLower(value.font[i].AsStringData()));
     }
     for (const char* style : kFontStyles) {
       if (std::find(present.begin(), present.end(), style) != present.end()) choice.styles.emplace_back(style);

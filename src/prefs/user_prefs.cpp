@@ -20,15 +20,6 @@ namespace vantrel::prefs {
 
 namespace {
 
-constexpr std::string_view kWhiteSpace = " \t\r\n\f\v";
-
-std::string_view Trim(std::string_view text) {
-  const size_t first = text.find_first_not_of(kWhiteSpace);
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(kWhiteSpace);
-  return text.substr(first, last - first + 1);
-}
-
 std::string Replace(std::string_view text, char from, char to) {
   std::string out(text);
   for (char& c : out) {
@@ -45,7 +36,7 @@ std::string Underscores(std::string_view name) { return Replace(name, ' ', '_');
 
 // A decimal whole number: optional sign, digits, white space around.
 std::optional<std::int64_t> ParseDecimal(std::string_view text) {
-  text = Trim(text);
+  text = platform::TrimWhiteSpace(text);
   bool negative = false;
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
     negative = text[0] == '-';
@@ -61,7 +52,7 @@ std::optional<std::int64_t> ParseDecimal(std::string_view text) {
 }
 
 bool IsHexNumber(std::string_view text) {
-  text = Trim(text);
+  text = platform::TrimWhiteSpace(text);
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
   if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
   if (text.empty()) return false;
@@ -74,7 +65,7 @@ bool IsHexNumber(std::string_view text) {
 // A decimal floating-point literal: sign, digits with an optional point (at
 // least one digit), optional exponent; white space around.
 std::optional<double> ParseFloat(std::string_view text) {
-  text = Trim(text);
+  text = platform::TrimWhiteSpace(text);
   size_t i = 0;
   const auto digits = [&] {
     const size_t start = i;
@@ -198,17 +189,13 @@ UserPrefs::UserPrefs(UserPrefsOptions options)
                       {"boolean", &UserPrefs::readConverter_boolean}, {"enum", &UserPrefs::readConverter_enum},
                       {"color", &UserPrefs::readConverter_color},     {"hexcolor", &UserPrefs::readConverter_hexcolor},
                       {"font", &UserPrefs::readConverter_font}},
-      storage_converters{{"string", &UserPrefs::storageConverter_string},
-                         {"password", &UserPrefs::storageConverter_password},
-                         {"text", &UserPrefs::storageConverter_text},
-                         {"integer", &UserPrefs::storageConverter_integer},
-                         {"hex", &UserPrefs::storageConverter_hex},
-                         {"float", &UserPrefs::storageConverter_float},
-                         {"boolean", &UserPrefs::storageConverter_boolean},
-                         {"enum", &UserPrefs::storageConverter_enum},
-                         {"color", &UserPrefs::storageConverter_color},
-                         {"hexcolor", &UserPrefs::storageConverter_hexcolor},
-                         {"font", &UserPrefs::storageConverter_font}},
+      storage_converters{
+          {"string", &UserPrefs::storageConverter_string},   {"password", &UserPrefs::storageConverter_password},
+          {"text", &UserPrefs::storageConverter_text},       {"integer", &UserPrefs::storageConverter_integer},
+          {"hex", &UserPrefs::storageConverter_hex},         {"float", &UserPrefs::storageConverter_float},
+          {"boolean", &UserPrefs::storageConverter_boolean}, {"enum", &UserPrefs::storageConverter_enum},
+          {"color", &UserPrefs::storageConverter_color},     {"hexcolor", &UserPrefs::storageConverter_hexcolor},
+          {"font", &UserPrefs::storageConverter_font}},
       filename_(std::move(options.filename)),
       order_(std::move(options.withorder)),
       saywhy_(std::move(options.saywhy)) {
@@ -309,13 +296,13 @@ void UserPrefs::readValuesFromStorage() {
   });
 }
 
-void UserPrefs::ForEachValueLine(std::string_view text,
-                                 const std::function<void(const std::string& name, const std::string& value)>& take) const {
+void UserPrefs::ForEachValueLine(
+    std::string_view text, const std::function<void(const std::string& name, const std::string& value)>& take) const {
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    const std::string_view line = Trim(text.substr(start, end - start));
+    const std::string_view line = platform::TrimWhiteSpace(text.substr(start, end - start));
     start = end + 1;
     if (line.empty() || line[0] == '#') continue;
     const size_t equals = line.find('=');
@@ -323,10 +310,10 @@ void UserPrefs::ForEachValueLine(std::string_view text,
       throw PrefsError(PrefsErrorKind::kUnparsableLine,
                        "Could not parse line \"" + Quote(line) + "\" in " + filename_ + ".");
     }
-    const std::string name = Blanks(Trim(line.substr(0, equals)));
+    const std::string name = Blanks(platform::TrimWhiteSpace(line.substr(0, equals)));
     if (std::find(deprecated_.begin(), deprecated_.end(), name) != deprecated_.end()) continue;
     if (definitions_.find(name) == definitions_.end()) continue;
-    take(name, std::string(Trim(line.substr(equals + 1))));
+    take(name, std::string(platform::TrimWhiteSpace(line.substr(equals + 1))));
   }
 }
 
@@ -361,8 +348,8 @@ StreamValue UserPrefs::convert_on_read(std::string_view name, const std::string&
     throw PrefsError(PrefsErrorKind::kUnknownType, "Unknown type " + Quote(type) + " for " + Quote(name));
   }
   const auto cannot_convert = [&](const ConversionError& reason) {
-    return PrefsError(PrefsErrorKind::kCannotConvert, "Could not convert \"" + Quote(text) + "\" to a " + type + " for " +
-                                                          Quote(definition.comment) + ": " + reason.what());
+    return PrefsError(PrefsErrorKind::kCannotConvert, "Could not convert \"" + Quote(text) + "\" to a " + type +
+                                                          " for " + Quote(definition.comment) + ": " + reason.what());
   };
   try {
     StreamValue converted = (this->*converter->second)(name, StreamValue::Bytes(text));
@@ -371,8 +358,7 @@ StreamValue UserPrefs::convert_on_read(std::string_view name, const std::string&
   } catch (const ConversionError& rejection) {
     if (!saywhy_) throw cannot_convert(rejection);
     const auto enum_list = enum_lists_.find(name);
-    const StreamValue allowed =
-        type == "enum" && enum_list != enum_lists_.end() ? enum_list->second : definition.tuple;
+    const StreamValue allowed = type == "enum" && enum_list != enum_lists_.end() ? enum_list->second : definition.tuple;
     saywhy_(text, definition.comment, allowed, type);
     try {
       (void)(this->*converter->second)(name, definition.fallback);
@@ -389,8 +375,8 @@ std::string UserPrefs::StoredLine(const std::string& name) const {
   const std::string type = definition.read_only ? "string" : definition.type;
   const StreamValue& value = Get(name);
   const auto converter = storage_converters.find(type);
-  std::string stored = converter == storage_converters.end() ? TextForm(value)
-                                                             : (this->*converter->second)(name, value);
+  std::string stored =
+      converter == storage_converters.end() ? TextForm(value) : (this->*converter->second)(name, value);
   const bool line_break_after = type == "password" && !stored.empty() && stored.back() == '\n';
   if (line_break_after) stored.pop_back();
   for (char& c : stored) {
@@ -411,9 +397,9 @@ void UserPrefs::writeValuesToStorage(const std::vector<std::string>& names) {
     try {
       stored = StoredLine(name);
     } catch (const ConversionError& rejection) {
-      throw PrefsError(PrefsErrorKind::kCannotConvert, "Could not convert \"" + Quote(TextForm(Get(name))) + "\" to a " +
-                                                           definition.type + " for " + Quote(definition.comment) + ": " +
-                                                           rejection.what());
+      throw PrefsError(PrefsErrorKind::kCannotConvert, "Could not convert \"" + Quote(TextForm(Get(name))) +
+                                                           "\" to a " + definition.type + " for " +
+                                                           Quote(definition.comment) + ": " + rejection.what());
     }
     text += "#\n";
     size_t start = 0;
@@ -425,7 +411,7 @@ void UserPrefs::writeValuesToStorage(const std::vector<std::string>& names) {
     }
     text += "#\n" + Underscores(name) + " = " + stored + "\n\n";
     if (std::find(deprecated_.begin(), deprecated_.end(), name) == deprecated_.end()) {
-      written[Blanks(Trim(Underscores(name)))] = std::string(Trim(stored));
+      written[Blanks(platform::TrimWhiteSpace(Underscores(name)))] = std::string(platform::TrimWhiteSpace(stored));
     }
   }
   // A name or value that would break the file's lines (a line feed or a
@@ -471,7 +457,8 @@ StreamValue UserPrefs::readConverter_hex(std::string_view, const StreamValue& va
 
 StreamValue UserPrefs::readConverter_float(std::string_view, const StreamValue& value) const {
   // "inf" or "nan" would be written and then refused on the next read.
-  if (value.is_float() && !std::isfinite(value.AsFloat())) throw ConversionError("Invalid float value " + TextForm(value));
+  if (value.is_float() && !std::isfinite(value.AsFloat()))
+    throw ConversionError("Invalid float value " + TextForm(value));
   if (value.is_float()) return value;
   if (value.is_int()) return StreamValue::Float(static_cast<double>(value.AsInt()));
   if (value.is_bool()) return StreamValue::Float(value.AsBool() ? 1 : 0);
@@ -565,11 +552,16 @@ int UserPrefs::valueToBoolean(std::string_view, const StreamValue& value) const 
     throw ConversionError("Invalid boolean value " + Quote(value.AsStringData()));
   }
   switch (value.kind()) {
-    case formats::StreamKind::kNone: return 0;
-    case formats::StreamKind::kBool: return value.AsBool() ? 1 : 0;
-    case formats::StreamKind::kInt: return value.AsInt() != 0 ? 1 : 0;
-    case formats::StreamKind::kFloat: return value.AsFloat() != 0 ? 1 : 0;
-    default: return value.size() != 0 ? 1 : 0;
+    case formats::StreamKind::kNone:
+      return 0;
+    case formats::StreamKind::kBool:
+      return value.AsBool() ? 1 : 0;
+    case formats::StreamKind::kInt:
+      return value.AsInt() != 0 ? 1 : 0;
+    case formats::StreamKind::kFloat:
+      return value.AsFloat() != 0 ? 1 : 0;
+    default:
+      return value.size() != 0 ? 1 : 0;
   }
 }
 

@@ -5,30 +5,25 @@
 #include <map>
 #include <set>
 
+#include "platform/host_text.h"
 #include "tk/interp.h"
 
 namespace vantrel::tk {
 namespace {
 
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
 bool KnownFixedFamily(std::string_view family) {
-  static const std::set<std::string> known = {"lucida console", "courier new", "consolas",
-                                              "lucida sans typewriter", "fixedsys", "terminal"};
-  return known.count(Lower(family)) != 0;
+  static const std::set<std::string> known = {"lucida console",         "courier new", "consolas",
+                                              "lucida sans typewriter", "fixedsys",    "terminal"};
+  return known.count(platform::AsciiLower(family)) != 0;
 }
 
 bool Installed(Interp& interp, std::string_view family) {
   static std::set<std::string> families;
   if (families.empty()) {
-    for (const std::string& name : interp.Call({"font", "families"}).Strings()) families.insert(Lower(name));
+    for (const std::string& name : interp.Call({"font", "families"}).Strings())
+      families.insert(platform::AsciiLower(name));
   }
-  return families.count(Lower(family)) != 0;
+  return families.count(platform::AsciiLower(family)) != 0;
 }
 
 std::string FixedFallback(Interp& interp) {
@@ -42,9 +37,7 @@ std::string FixedFallback(Interp& interp) {
 
 }  // namespace
 
-bool IsFixedWidth(Interp& interp, const Arg& font) {
-  return interp.Call({"font", "metrics", font, "-fixed"}).Bool();
-}
+bool IsFixedWidth(Interp& interp, const Arg& font) { return interp.Call({"font", "metrics", font, "-fixed"}).Bool(); }
 
 std::string ResolveFamily(Interp& interp, std::string_view family, Pitch pitch) {
   static std::map<std::pair<std::string, Pitch>, std::string> cache;

@@ -56,5 +56,42 @@ TEST(HostTextTest, TextStringsMeetHostBytes) {
   }
 }
 
+// Letter case and white space are ASCII's alone: a host byte from 0x80
+// (an accented letter in Windows-1252) is neither, whatever the locale.
+TEST(HostTextTest, LetterCaseAndWhiteSpaceAreAsciiOnly) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const char c = static_cast<char>(byte);
+    const char expected = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : c;
+    EXPECT_EQ(AsciiLower(c), expected) << byte;
+    EXPECT_EQ(IsWhiteSpace(c), std::string_view(" \t\n\r\v\f").find(c) != std::string_view::npos) << byte;
+  }
+  EXPECT_EQ(AsciiLower("Zo\xCB BOB"), "zo\xCB bob");
+}
+
+struct TrimRow {
+  const char* name;
+  std::string_view text;
+  std::string_view white_space;  // TrimWhiteSpace
+  std::string_view blanks;       // TrimBlanks
+};
+
+void PrintTo(const TrimRow& row, std::ostream* out) { *out << row.name; }
+
+class TrimTest : public ::testing::TestWithParam<TrimRow> {};
+
+TEST_P(TrimTest, CutsOnlyItsOwnCharacters) {
+  EXPECT_EQ(TrimWhiteSpace(GetParam().text), GetParam().white_space);
+  EXPECT_EQ(TrimBlanks(GetParam().text), GetParam().blanks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TrimTest,
+                         ::testing::Values(TrimRow{"Empty", "", "", ""},
+                                           TrimRow{"OnlyBlanks", " \t ", "", ""},
+                                           TrimRow{"LineEndsStayForBlanks", "\r\n a b \r\n", "a b", "\r\n a b \r\n"},
+                                           TrimRow{"InnerKept", "\t a  b\t", "a  b", "a  b"},
+                                           TrimRow{"NoBreakSpaceIsNoBlank", "\xA0x\xA0", "\xA0x\xA0", "\xA0x\xA0"},
+                                           TrimRow{"FormFeedAndVerticalTab", "\f\vx\v", "x", "\f\vx\v"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace vantrel::platform

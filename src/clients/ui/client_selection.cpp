@@ -5,6 +5,7 @@
 #include "clients/archive_clients.h"
 #include "clients/privacy.h"
 #include "clients/registry.h"
+#include "platform/host_text.h"
 #include "tk/font.h"
 #include "tk/geometry.h"
 #include "tk/selection_dialog.h"
@@ -19,19 +20,10 @@ SelectionState& State() {
   return state;
 }
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 // The list dialog of both selections: answers the position of the chosen
 // line, or no value.
-std::optional<size_t> AskForLine(const common::MainWindow& root, const common::Edict& edict,
-                                 const std::string& title, const std::vector<ClientLine>& lines,
-                                 std::optional<size_t> preselect) {
+std::optional<size_t> AskForLine(const common::MainWindow& root, const common::Edict& edict, const std::string& title,
+                                 const std::vector<ClientLine>& lines, std::optional<size_t> preselect) {
   tk::Interp& interp = root.window.interp();
   std::vector<std::string> shown;
   shown.reserve(lines.size());
@@ -40,16 +32,17 @@ std::optional<size_t> AskForLine(const common::MainWindow& root, const common::E
   const std::string geometry =
       "=" + std::to_string(root.maxw) + "x" + std::to_string(root.maxh - 90) + "+0+" + std::to_string(25);
 
-  tk::SelectionDialog dialog(root.window, {.title = title,
-                                           .items = std::move(shown),
-                                           .mode = tk::SelectMode::kSingle,
-                                           .initial_selection = preselect ? std::vector<int>{static_cast<int>(*preselect)}
-                                                                          : std::vector<int>{},
-                                           .buttons = {"OK", "Cancel"},
-                                           .double_click_button = "OK",
-                                           .width = 80,
-                                           .font = tk::Font(interp, font.family, font.size, {}, tk::Pitch::kFixed),
-                                           .geometry = geometry});
+  tk::SelectionDialog dialog(
+      root.window,
+      {.title = title,
+       .items = std::move(shown),
+       .mode = tk::SelectMode::kSingle,
+       .initial_selection = preselect ? std::vector<int>{static_cast<int>(*preselect)} : std::vector<int>{},
+       .buttons = {"OK", "Cancel"},
+       .double_click_button = "OK",
+       .width = 80,
+       .font = tk::Font(interp, font.family, font.size, {}, tk::Pitch::kFixed),
+       .geometry = geometry});
   // Held from the start, so that the window manager's first placement is
   // the last word only when it grants this geometry.
   tk::PinGeometry(dialog.toplevel(), geometry.substr(1));
@@ -75,7 +68,7 @@ std::optional<ConfigDict> ReadChosenClient(const std::string& client_folder, con
   std::optional<ConfigDict> record = ReadClientFile(path);
   if (!record) return std::nullopt;
   const std::string* id = record->Find("client.clientid");
-  if (id == nullptr || Lower(*id) != Lower(line.id)) return std::nullopt;
+  if (id == nullptr || platform::AsciiLower(*id) != platform::AsciiLower(line.id)) return std::nullopt;
   if (!record->Contains("client.xguid")) {
     try {
       if (_updateGUIDentry(path, edict, IndexAfterRepair::kRebuild) == kGuidPresent) {
@@ -101,8 +94,7 @@ void BusyBoxReporter::EndBusy() { box_.reset(); }
 const SelectionState& LastSelectionState() { return State(); }
 
 std::optional<ConfigDict> SelectClient(const common::MainWindow& root, ProtocolMode protoflag,
-                                       const common::Edict& edict, int /*nonew*/,
-                                       const SelectClientOptions& options) {
+                                       const common::Edict& edict, int /*nonew*/, const SelectClientOptions& options) {
   State() = {};
   SetEdict(edict);
   const std::string mode = SelectionPrivacyMode();

@@ -43,18 +43,6 @@ std::string HostText(const std::string& utf8, const std::string& comment) {
                   platform::CutForMessage(text) + "\" is not " + what);
 }
 
-std::string TrimEnd(std::string text, std::string_view blanks) {
-  const std::size_t last = text.find_last_not_of(blanks);
-  text.erase(last == std::string::npos ? 0 : last + 1);
-  return text;
-}
-
-std::string Trim(const std::string& text) {
-  const std::size_t first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return TrimEnd(text.substr(first), " \t\r\n");
-}
-
 }  // namespace
 
 // --- LabelWidget ------------------------------------------------------------
@@ -131,10 +119,12 @@ void PrefsNote::Build() {
   int column = 0;
   for (const auto& [label, action] : buttons) {
     const tk::Window button = box.NewChild(label);
-    common::Command press(in, "command", [weak](const common::Command::Args& args, const common::Command::Keywords&) {
-      // The page may be rebuilt while its own button runs; keep it until done.
-      if (const std::shared_ptr<PrefsNote> self = weak.lock()) self->command(args.at(0));
-    }, {action});
+    common::Command press(in, "command",
+                          [weak](const common::Command::Args& args, const common::Command::Keywords&) {
+                            // The page may be rebuilt while its own button runs; keep it until done.
+                            if (const std::shared_ptr<PrefsNote> self = weak.lock()) self->command(args.at(0));
+                          },
+                          {action});
     in.Call({"button", button, "-text", label, "-command", press.Word()});
     press.KeepAliveWith(button);
     // One uniform group: every button as wide as the widest.
@@ -326,11 +316,13 @@ void PrefsNote::Save() {
       const std::string text = held.String();
       switch (row->kind) {
         case RowKind::kText:
-          value = StreamValue::Bytes(HostText(
-              TrimEnd(in.Call({row->widget, "get", "1.0", "end"}).String(), " \t\r\n"), row->comment));
+          value = StreamValue::Bytes(
+              HostText(std::string(platform::TrimWhiteSpaceRight(in.Call({row->widget, "get", "1.0", "end"}).String())),
+                       row->comment));
           break;
         case RowKind::kHex:
-          value = StreamValue::Bytes(HostText(Trim(in.Call({row->widget, "get"}).String()), row->comment));
+          value = StreamValue::Bytes(
+              HostText(std::string(platform::TrimWhiteSpace(in.Call({row->widget, "get"}).String())), row->comment));
           break;
         // Numbers are taken as the store reads them from the value file, not
         // by the toolkit's rules (octal "010", hexadecimal "0x10", "1e3" for a
@@ -394,9 +386,7 @@ void PrefsNote::command(const std::string& action) {
   }
 }
 
-tk::Window PrefsNote::button(const std::string& label) const {
-  return tk::Window(page_.interp(), buttons_.at(label));
-}
+tk::Window PrefsNote::button(const std::string& label) const { return tk::Window(page_.interp(), buttons_.at(label)); }
 
 const PrefsNote::Row& PrefsNote::RowOf(const std::string& name) const {
   for (const std::unique_ptr<Row>& row : rows_) {
