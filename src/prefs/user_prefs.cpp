@@ -168,6 +168,25 @@ std::string FormatTimestamp() {
   return text;
 }
 
+std::vector<ValueFileLine> ReadValueFileText(std::string_view text, std::string_view filename) {
+  std::vector<ValueFileLine> lines;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line = platform::TrimWhiteSpace(text.substr(start, end - start));
+    start = end + 1;
+    if (line.empty() || line[0] == '#') continue;
+    const size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+      throw PrefsError(PrefsErrorKind::kUnparsableLine,
+                       "Could not parse line \"" + Quote(line) + "\" in " + std::string(filename) + ".");
+    }
+    lines.push_back({Blanks(platform::TrimWhiteSpace(line.substr(0, equals))), std::string(platform::TrimWhiteSpace(line.substr(equals + 1)))});
+  }
+  return lines;
+}
+
 StreamValue BridgeWords(const StreamValue& dict) {
   StreamValue bridged = StreamValue::Dict();
   for (const formats::StreamEntry& entry : dict.entries()) {
@@ -296,24 +315,12 @@ void UserPrefs::readValuesFromStorage() {
   });
 }
 
-void UserPrefs::ForEachValueLine(
-    std::string_view text, const std::function<void(const std::string& name, const std::string& value)>& take) const {
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string_view line = platform::TrimWhiteSpace(text.substr(start, end - start));
-    start = end + 1;
-    if (line.empty() || line[0] == '#') continue;
-    const size_t equals = line.find('=');
-    if (equals == std::string_view::npos) {
-      throw PrefsError(PrefsErrorKind::kUnparsableLine,
-                       "Could not parse line \"" + Quote(line) + "\" in " + filename_ + ".");
-    }
-    const std::string name = Blanks(platform::TrimWhiteSpace(line.substr(0, equals)));
-    if (std::find(deprecated_.begin(), deprecated_.end(), name) != deprecated_.end()) continue;
-    if (definitions_.find(name) == definitions_.end()) continue;
-    take(name, std::string(platform::TrimWhiteSpace(line.substr(equals + 1))));
+void UserPrefs::ForEachValueLine(std::string_view text,
+                                 const std::function<void(const std::string& name, const std::string& value)>& take) const {
+  for (const ValueFileLine& line : ReadValueFileText(text, filename_)) {
+    if (std::find(deprecated_.begin(), deprecated_.end(), line.name) != deprecated_.end()) continue;
+    if (definitions_.find(line.name) == definitions_.end()) continue;
+    take(line.name, line.value);
   }
 }
 

@@ -169,7 +169,7 @@ class UserPrefs {
   const Definition& DefinitionOf(std::string_view name) const;
   // Calls `take` with the name (blanks for underscores) and trimmed value of
   // every line of `text` that sets a defined, non-deprecated name. Throws
-  // PrefsError(kUnparsableLine) at a line without "=".
+  // PrefsError(kUnparsableLine) at a line without "=", before any call.
   void ForEachValueLine(std::string_view text,
                         const std::function<void(const std::string& name, const std::string& value)>& take) const;
   // Throws PrefsError(kWouldNotReadBack) unless `text`, read back as a later
@@ -189,6 +189,22 @@ class UserPrefs {
   // The value file existed but could not be opened: never replace it.
   bool unreadable_ = false;
 };
+
+// One "name = value" line of a value file.
+struct ValueFileLine {
+  std::string name;   // trimmed, underscores read as blanks
+  std::string value;  // trimmed
+  friend bool operator==(const ValueFileLine&, const ValueFileLine&) = default;
+};
+
+// The "name = value" lines of value-file text, in file order, with every
+// name (the store then skips deprecated and undefined names). `text` is the
+// file as host text mode reads it (platform::FromHostText): LF line ends,
+// nothing past 0x1A. Empty lines and lines starting with "#" (after blanks)
+// are skipped; a line splits at its first "=". Throws
+// PrefsError(kUnparsableLine) at the first other line without "=", naming
+// `filename`; nothing is returned then.
+std::vector<ValueFileLine> ReadValueFileText(std::string_view text, std::string_view filename);
 
 // A copy of `dict` with every blank in every key replaced by an underscore.
 // Keys that become equal collapse into one; the later entry wins.

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <filesystem>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "definitions_support.h"
 #include "platform/clock.h"
@@ -266,6 +268,46 @@ TEST_F(StoreTest, LineWithoutEqualsEndsTheLoadAndLeavesTheFile) {
   }
   EXPECT_EQ(File(), "Timeout = 3\r\n  no equals here \r\n");
 }
+
+TEST_F(StoreTest, LineWithoutEqualsOnAReadChangesNoValue) {
+  dir_.Write("page.nin", "Timeout = 3\r\n");
+  UserPrefs prefs(Options(dir_));
+  dir_.Write("page.nin", "Timeout = 9\r\nno equals here\r\n");
+  EXPECT_THROW(prefs.readValuesFromStorage(), PrefsError);
+  EXPECT_EQ(prefs.Get("Timeout"), B("3"));
+}
+
+struct ValueFileRow {
+  const char* name;
+  std::string_view text;  // as host text mode gives it
+  std::vector<ValueFileLine> lines;
+  bool refused = false;
+};
+
+class ValueFileTextTest : public ::testing::TestWithParam<ValueFileRow> {};
+
+TEST_P(ValueFileTextTest, GivesEveryNameInFileOrder) {
+  const ValueFileRow& row = GetParam();
+  try {
+    EXPECT_EQ(ReadValueFileText(row.text, "page.nin"), row.lines);
+    EXPECT_FALSE(row.refused);
+  } catch (const PrefsError& error) {
+    EXPECT_TRUE(row.refused) << error.what();
+    EXPECT_EQ(error.kind(), PrefsErrorKind::kUnparsableLine);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ValueFileTextTest,
+    ::testing::Values(
+        ValueFileRow{"Empty", "", {}},
+        ValueFileRow{"CommentsAndBlankLines", "#\n  # x = 1\n\t\n", {}},
+        ValueFileRow{"SplitAtTheFirstEquals", " a_b = c = d \n", {{"a b", "c = d"}}},
+        ValueFileRow{"RepeatedAndUnknownNamesAllKept", "x=1\nNobody = 2\nx = 3", {{"x", "1"}, {"Nobody", "2"}, {"x", "3"}}},
+        ValueFileRow{"EmptyNameAndEmptyValue", "= v\nn =\n", {{"", "v"}, {"n", ""}}},
+        ValueFileRow{"LoneCarriageReturnStaysInside", "n = a\rb\r\n", {{"n", "a\rb"}}},
+        ValueFileRow{"LineWithoutEqualsRefusesAll", "n = 1\nno equals\n", {}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct Call {
   std::string text, comment;
