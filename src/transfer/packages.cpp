@@ -7,6 +7,7 @@
 #include "formats/object_stream.h"
 #include "formats/stream_value.h"
 #include "formats/zip_archive.h"
+#include "platform/clock.h"
 #include "platform/host_text.h"
 #include "platform/utf8.h"
 
@@ -243,12 +244,12 @@ std::string EncodePresetPackage(const PresetPackage& package, std::time_t modifi
 
 void WriteSessionPlanPackage(std::string_view path, const SessionPlanPackage& package) {
   formats::WriteArchiveFile(path, Members(kSessionPlanMember, SessionPlanPayload(package)),
-                            std::time(nullptr));
+                            platform::ToCalendarTime(platform::CurrentLocalTime()));
 }
 
 void WritePresetPackage(std::string_view path, const PresetPackage& package) {
   formats::WriteArchiveFile(path, Members(kPresetMember, PresetPayload(package)),
-                            std::time(nullptr));
+                            platform::ToCalendarTime(platform::CurrentLocalTime()));
 }
 
 std::size_t PackageReadLimit(std::size_t package_bytes) {
