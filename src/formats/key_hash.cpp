@@ -1,8 +1,6 @@
 #include "formats/key_hash.h"
 
 #include <bit>
-#include <chrono>
-#include <stdexcept>
 
 #include "platform/random.h"
 
@@ -57,21 +55,12 @@ std::uint64_t SipHash(const SipKey& key, std::string_view data) noexcept {
   return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
 }
 
-int fallback_anchor;
-
 SipKey DrawKey() {
+  unsigned char bytes[16];
+  platform::RandomBytesOrMixed(bytes, sizeof bytes);
   SipKey key;
-  try {
-    unsigned char bytes[16];
-    platform::RandomBytes(bytes, sizeof bytes);
-    key.k0 = LoadLittle(reinterpret_cast<const char*>(bytes), 8);
-    key.k1 = LoadLittle(reinterpret_cast<const char*>(bytes) + 8, 8);
-  } catch (const std::runtime_error&) {
-    const auto now = static_cast<std::uint64_t>(
-        std::chrono::high_resolution_clock::now().time_since_epoch().count());
-    key.k0 = now * 0x9E3779B97F4A7C15ULL;
-    key.k1 = reinterpret_cast<std::uintptr_t>(&fallback_anchor) ^ std::rotl(now, 29);
-  }
+  key.k0 = LoadLittle(reinterpret_cast<const char*>(bytes), 8);
+  key.k1 = LoadLittle(reinterpret_cast<const char*>(bytes) + 8, 8);
   return key;
 }
 

@@ -25,9 +25,9 @@ struct SipKey {
 std::uint64_t SipHash13(const SipKey& key, std::string_view data) noexcept;
 std::uint64_t SipHash24(const SipKey& key, std::string_view data) noexcept;
 
-// The process's key, drawn on first use (platform::RandomBytes). Should the
-// system give no random bytes, a key made of the clock and addresses is used
-// rather than failing every read.
+// The process's key, drawn on first use (platform::RandomBytesOrMixed):
+// should the system give no random bytes, a key mixed from the clock and an
+// address is used rather than failing every read.
 const SipKey& ProcessHashKey();
 
 // SipHash-1-3 of `data` under the process key.

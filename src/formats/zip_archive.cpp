@@ -162,7 +162,7 @@ std::string ReadArchiveMember(std::string_view archive_bytes, std::string_view n
   return content;
 }
 
-std::string ReadArchiveFileMember(std::string_view path, std::string_view name, const ArchiveLimits& limits) {
+std::string ReadArchiveFile(std::string_view path, const ArchiveLimits& limits) {
   std::string bytes;
   try {
     bytes = platform::ReadBytesPrefix(path, limits.max_file_bytes + 1);
@@ -173,6 +173,11 @@ std::string ReadArchiveFileMember(std::string_view path, std::string_view name, 
     throw ArchiveError(ArchiveErrorKind::kUnreadableFile, std::string(path),
                        "larger than " + std::to_string(limits.max_file_bytes) + " bytes");
   }
+  return bytes;
+}
+
+std::string ReadArchiveFileMember(std::string_view path, std::string_view name, const ArchiveLimits& limits) {
+  const std::string bytes = ReadArchiveFile(path, limits);
   try {
     return ReadArchiveMember(bytes, name, limits);
   } catch (const ArchiveError& error) {

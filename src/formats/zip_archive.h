@@ -74,8 +74,14 @@ struct ArchiveLimits {
 std::string ReadArchiveMember(std::string_view archive_bytes, std::string_view name,
                               const ArchiveLimits& limits = {}, MemoryBudget* budget = nullptr);
 
-// The same for the archive file at `path` (a Windows or host path), read
-// through the platform layer. Throws ArchiveError, kUnreadableFile included.
+// The bytes of the archive file at `path` (a Windows or host path), read
+// through the platform layer, for callers that read several members or
+// charge a budget sized from the file. Throws ArchiveError(kUnreadableFile)
+// when the file cannot be read or holds more than `limits.max_file_bytes`.
+std::string ReadArchiveFile(std::string_view path, const ArchiveLimits& limits = {});
+
+// ReadArchiveMember for the archive file at `path`, read with
+// ReadArchiveFile. Throws ArchiveError, kUnreadableFile included.
 std::string ReadArchiveFileMember(std::string_view path, std::string_view name,
                                   const ArchiveLimits& limits = {});
 

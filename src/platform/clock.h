@@ -1,6 +1,7 @@
 #pragma once
 // The local wall-clock time, behind a seam so that tests can fix it.
 
+#include <ctime>
 #include <functional>
 
 namespace vantrel::platform {
@@ -19,6 +20,12 @@ struct LocalTime {
 // The current time in the local time zone. Never throws: a clock that cannot
 // be read gives the start of 1970.
 LocalTime CurrentLocalTime();
+
+// The calendar time of `time` read as local time, daylight saving time
+// decided by the date (for interfaces that take a std::time_t, such as an
+// archive member's time stamp). A time the C library cannot represent
+// gives the start of 1970.
+std::time_t ToCalendarTime(const LocalTime& time);
 
 // Replaces the source of CurrentLocalTime (tests fix the time with it); an
 // empty function restores the system clock.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -103,29 +102,11 @@ std::string SuffixFromBytes(const unsigned char* bytes, size_t count) {
   return text;
 }
 
-// Clock and a counter, for when the system gives no random bytes.
-void FallbackBytes(unsigned char* bytes, size_t count) {
-  static std::atomic<uint64_t> counter{0};
-  uint64_t state = static_cast<uint64_t>(
-                       std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                   (++counter * 0x9E3779B97F4A7C15ull);
-  for (size_t i = 0; i < count; ++i) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    bytes[i] = static_cast<unsigned char>(state);
-  }
-}
-
 void (*write_pause_hook)() = nullptr;
 
 std::string RandomSuffix() {
   unsigned char bytes[6];
-  try {
-    RandomBytes(bytes, sizeof bytes);
-  } catch (const std::runtime_error&) {
-    FallbackBytes(bytes, sizeof bytes);
-  }
+  RandomBytesOrMixed(bytes, sizeof bytes);
   return SuffixFromBytes(bytes, sizeof bytes);
 }
 

@@ -91,12 +91,6 @@ void ScrolledFrame::SetVerticalMode(ScrollbarMode mode) {
   Refresh();
 }
 
-void ScrolledFrame::SetHorizontalMode(ScrollbarMode mode) {
-  if (!frame_.Exists()) return;
-  state_->horizontal = mode;
-  Refresh();
-}
-
 void ScrolledFrame::Refresh() {
   if (!frame_.Exists()) return;
   frame_.interp().UpdateIdleTasks();

@@ -35,7 +35,6 @@ class ScrolledFrame {
   Window canvas() const { return canvas_; }
 
   void SetVerticalMode(ScrollbarMode mode);
-  void SetHorizontalMode(ScrollbarMode mode);
   // Recomputes the scrolled region now (it also follows every resize).
   void Refresh();
 

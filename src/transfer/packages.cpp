@@ -6,10 +6,10 @@
 #include "formats/memory_budget.h"
 #include "formats/object_stream.h"
 #include "formats/stream_value.h"
-#include "platform/files.h"
+#include "formats/zip_archive.h"
+#include "platform/clock.h"
 #include "platform/host_text.h"
 #include "platform/utf8.h"
-#include "formats/zip_archive.h"
 
 namespace vantrel::transfer {
 
@@ -130,23 +130,46 @@ StreamValue Payload(std::string_view archive_bytes, std::string_view member, for
   return payload;
 }
 
+// The package file's bytes; the members are read from them with a budget
+// sized from the file, so the archive module's one-member file read does
+// not fit here.
 std::string ReadPackageFile(std::string_view path) {
-  const formats::ArchiveLimits limits;
-  std::string bytes;
   try {
-    bytes = platform::ReadBytesPrefix(path, limits.max_file_bytes + 1);
-  } catch (const platform::FileError& error) {
+    return formats::ReadArchiveFile(path);
+  } catch (const formats::ArchiveError& error) {
     throw PackageError(PackageErrorKind::kInvalidFormat, error.what());
   }
-  if (bytes.size() > limits.max_file_bytes) {
-    throw PackageError(PackageErrorKind::kInvalidFormat, std::string(path) + ": larger than any package");
-  }
-  return bytes;
 }
 
-std::string Package(std::string_view member, const StreamValue& payload, std::time_t modified) {
-  return formats::WriteArchive({{std::string(member), formats::WriteObjectStream(payload, formats::StreamForm::kText)}},
-                      modified);
+std::vector<formats::ArchiveMember> Members(std::string_view member, const StreamValue& payload) {
+  return {{std::string(member), formats::WriteObjectStream(payload, formats::StreamForm::kText)}};
+}
+
+StreamValue SessionPlanPayload(const SessionPlanPackage& package) {
+  StreamValue payload = StreamValue::Dict();
+  payload.Set(StreamValue::Bytes("TITLE"), TitleValue(package.title));
+  payload.Set(StreamValue::Bytes("PCLASS"), StreamValue::Bytes(package.pclass));
+  payload.Set(StreamValue::Bytes("LAYOUT"), StreamValue::Bytes(package.layout));
+  std::vector<StreamValue> lines;
+  lines.reserve(package.stage.size());
+  for (const std::string& line : package.stage) lines.push_back(StreamValue::Bytes(line));
+  payload.Set(StreamValue::Bytes("STAGE"), StreamValue::List(std::move(lines)));
+  return payload;
+}
+
+StreamValue PresetPayload(const PresetPackage& package) {
+  StreamValue payload = StreamValue::Dict();
+  payload.Set(StreamValue::Bytes("TITLE"), TitleValue(package.title));
+  payload.Set(StreamValue::Bytes("PCLASS"), StreamValue::Bytes(package.pclass));
+  for (const auto& [code, presets] : package.layouts) {
+    StreamValue entry = StreamValue::Dict();
+    for (const auto& [key, value] : presets) {
+      if (key == "__filename") continue;
+      entry.Set(StreamValue::Bytes(key), StreamValue::Bytes(value));
+    }
+    payload.Set(StreamValue::Bytes(code), std::move(entry));
+  }
+  return payload;
 }
 
 }  // namespace
@@ -212,38 +235,21 @@ std::optional<std::string> PresetEntryFault(std::string_view key, std::string_vi
 }
 
 std::string EncodeSessionPlanPackage(const SessionPlanPackage& package, std::time_t modified) {
-  StreamValue payload = StreamValue::Dict();
-  payload.Set(StreamValue::Bytes("TITLE"), TitleValue(package.title));
-  payload.Set(StreamValue::Bytes("PCLASS"), StreamValue::Bytes(package.pclass));
-  payload.Set(StreamValue::Bytes("LAYOUT"), StreamValue::Bytes(package.layout));
-  std::vector<StreamValue> lines;
-  lines.reserve(package.stage.size());
-  for (const std::string& line : package.stage) lines.push_back(StreamValue::Bytes(line));
-  payload.Set(StreamValue::Bytes("STAGE"), StreamValue::List(std::move(lines)));
-  return Package(kSessionPlanMember, payload, modified);
+  return formats::WriteArchive(Members(kSessionPlanMember, SessionPlanPayload(package)), modified);
 }
 
 std::string EncodePresetPackage(const PresetPackage& package, std::time_t modified) {
-  StreamValue payload = StreamValue::Dict();
-  payload.Set(StreamValue::Bytes("TITLE"), TitleValue(package.title));
-  payload.Set(StreamValue::Bytes("PCLASS"), StreamValue::Bytes(package.pclass));
-  for (const auto& [code, presets] : package.layouts) {
-    StreamValue entry = StreamValue::Dict();
-    for (const auto& [key, value] : presets) {
-      if (key == "__filename") continue;
-      entry.Set(StreamValue::Bytes(key), StreamValue::Bytes(value));
-    }
-    payload.Set(StreamValue::Bytes(code), std::move(entry));
-  }
-  return Package(kPresetMember, payload, modified);
+  return formats::WriteArchive(Members(kPresetMember, PresetPayload(package)), modified);
 }
 
 void WriteSessionPlanPackage(std::string_view path, const SessionPlanPackage& package) {
-  platform::WriteBytesSafely(path, EncodeSessionPlanPackage(package, std::time(nullptr)));
+  formats::WriteArchiveFile(path, Members(kSessionPlanMember, SessionPlanPayload(package)),
+                            platform::ToCalendarTime(platform::CurrentLocalTime()));
 }
 
 void WritePresetPackage(std::string_view path, const PresetPackage& package) {
-  platform::WriteBytesSafely(path, EncodePresetPackage(package, std::time(nullptr)));
+  formats::WriteArchiveFile(path, Members(kPresetMember, PresetPayload(package)),
+                            platform::ToCalendarTime(platform::CurrentLocalTime()));
 }
 
 std::size_t PackageReadLimit(std::size_t package_bytes) {

@@ -154,9 +154,10 @@ std::optional<std::string> PresetEntryFault(std::string_view key, std::string_vi
 std::string EncodeSessionPlanPackage(const SessionPlanPackage& package, std::time_t modified);
 std::string EncodePresetPackage(const PresetPackage& package, std::time_t modified);
 
-// Encodes with the time of now and stores the bytes at `path` with the safe
-// write: the file is the complete package or what it was before. Throws
-// platform::FileError or formats::ArchiveError.
+// Encodes with the time of now (the clock of platform/clock.h, so tests can
+// fix it) and stores the bytes at `path` with the safe write: the file is
+// the complete package or what it was before. Throws platform::FileError or
+// formats::ArchiveError.
 void WriteSessionPlanPackage(std::string_view path, const SessionPlanPackage& package);
 void WritePresetPackage(std::string_view path, const PresetPackage& package);
 

@@ -154,6 +154,22 @@ TEST(ArchiveTest, FilesAreReadThroughThePlatformAndRefusedWhenMissingOrTooLarge)
   EXPECT_EQ(kind_of((dir / "p.PRX").string(), {.max_file_bytes = 10}), ArchiveErrorKind::kUnreadableFile);
 }
 
+TEST(ArchiveTest, ArchiveFilesAreReadWholeUpToTheirCap) {
+  testing::TempDir dir;
+  const std::string archive = RawArchive("Presets.", "abc");
+  dir.Write("p.PRX", archive);
+  const std::string path = (dir / "p.PRX").string();
+  EXPECT_EQ(ReadArchiveFile(path), archive);
+  EXPECT_EQ(ReadArchiveFile(path, {.max_file_bytes = archive.size()}), archive);
+  try {
+    ReadArchiveFile(path, {.max_file_bytes = archive.size() - 1});
+    ADD_FAILURE() << "a file one byte over the cap was read";
+  } catch (const ArchiveError& error) {
+    EXPECT_EQ(error.kind(), ArchiveErrorKind::kUnreadableFile);
+  }
+  EXPECT_THROW(ReadArchiveFile((dir / "missing.PRX").string()), ArchiveError);
+}
+
 TEST(ArchiveTest, WriteArchiveFileReplacesTheFileWhole) {
   testing::TempDir dir;
   dir.Write("out.PRX", "old content");

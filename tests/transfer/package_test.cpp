@@ -10,6 +10,7 @@
 
 #include "formats/object_stream.h"
 #include "package_fixtures.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "support/temp_dir.h"
 #include "formats/zip_archive.h"
@@ -445,6 +446,39 @@ TEST(PackageTest, FilesAreWrittenSafelyAndReadByKind) {
     ADD_FAILURE() << "a missing file was read";
   } catch (const PackageError& error) {
     EXPECT_EQ(error.kind(), kInvalid);
+  }
+}
+
+// The first local header's DOS time and date: what a package written now
+// carries as its member's time stamp.
+struct DosStamp {
+  unsigned time;
+  unsigned date;
+};
+DosStamp FirstMemberStamp(const std::string& archive) {
+  const auto at = [&](std::size_t offset) {
+    return static_cast<unsigned>(static_cast<unsigned char>(archive.at(offset))) |
+           static_cast<unsigned>(static_cast<unsigned char>(archive.at(offset + 1))) << 8;
+  };
+  return {at(10), at(12)};
+}
+
+TEST(PackageTest, WrittenPackagesAreStampedWithTheClocksTime) {
+  platform::SetClockForTesting([] { return platform::LocalTime{2009, 12, 7, 9, 5, 4, 1}; });
+  struct RestoreClock {
+    ~RestoreClock() { platform::SetClockForTesting({}); }
+  } restore;
+  testing::TempDir dir;
+  const std::string prx = (dir / "out.PRX").string();
+  const std::string spx = (dir / "out.SPX").string();
+  WritePresetPackage(prx, SamplePresets());
+  WriteSessionPlanPackage(spx, SamplePlan());
+  constexpr unsigned kTime = (9u << 11) | (5u << 5) | (4u / 2);
+  constexpr unsigned kDate = ((2009u - 1980u) << 9) | (12u << 5) | 7u;
+  for (const std::string& path : {prx, spx}) {
+    const DosStamp stamp = FirstMemberStamp(platform::ReadBytes(path));
+    EXPECT_EQ(stamp.time, kTime) << path;
+    EXPECT_EQ(stamp.date, kDate) << path;
   }
 }
 

@@ -6,11 +6,8 @@
 
 #include "common/ui/command.h"
 #include "prefs/user_prefs.h"
-#include "tk/counter.h"
-#include "tk/message_dialog.h"
+#include "tk/font_chooser.h"
 #include "tk/native_dialogs.h"
-#include "tk/notebook.h"
-#include "tk/scrolled_listbox.h"
 #include "tk/text.h"
 
 namespace vantrel::prefs {
@@ -140,8 +137,6 @@ FontChoice DefaultFontChoice(tk::Interp& interp) {
 
 namespace {
 
-constexpr const char* kReliefs[] = {"flat", "raised", "sunken", "ridge", "groove", "solid"};
-
 tk::List FontWords(const FontChoice& choice) {
   tk::List words{choice.family};
   if (choice.size) words.Append(*choice.size);
@@ -207,116 +202,29 @@ struct OptionFontButton::State {
 
 void OptionFontButton::State::Choose() {
   tk::Interp& in = *interp;
-  const tk::Window widget(in, button);
-  tk::MessageDialog dialog(widget.Toplevel(), {.title = kFontChooserTitle,
-                                               .text = "",
-                                               .buttons = {"OK", "Cancel"},
-                                               .after_answer = tk::AfterAnswer::kHide});
-  const tk::Window area = dialog.main_area();
-  // The chooser has no message: its empty label would stand as a band above the tabs.
-  in.Call({"pack", "forget", dialog.message()});
-
-  tk::Notebook tabs(area);
-  const tk::Window font_tab = tabs.AddPage("font", "Font");
-  const tk::Window attribute_tab = tabs.AddPage("attributes", "Text attributes");
-  in.Call({"pack", tabs.widget(), "-side", "top", "-fill", "both", "-expand", 1, "-padx", 5, "-pady", 5});
-
-  // Font tab: families, styles, size.
-  tk::ScrolledListbox families(font_tab, {.width = 30, .height = 10});
-  std::vector<std::string> names = in.Call({"font", "families"}).Strings();
-  std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end()), names.end());
-  families.SetItems(names);
-  const auto at = std::find(names.begin(), names.end(), preset.family);
-  if (at != names.end()) {
-    families.Select({static_cast<int>(at - names.begin())});
-    families.See(static_cast<int>(at - names.begin()));
-  }
-  in.Call({"pack", families.frame(), "-side", "left", "-fill", "both", "-expand", 1});
-  const tk::Window side = font_tab.NewChild("side");
-  in.Call({"frame", side});
-  in.Call({"pack", side, "-side", "left", "-fill", "y", "-padx", 5});
-  std::vector<std::unique_ptr<tk::Variable>> styles;
-  for (const char* style : kFontStyles) {
-    const bool on = std::find(preset.styles.begin(), preset.styles.end(), style) != preset.styles.end();
-    styles.push_back(std::make_unique<tk::Variable>(in, on ? 1 : 0));
-    const tk::Window check = side.NewChild(style);
-    in.Call({"checkbutton", check, "-text", style, "-variable", styles.back()->name(), "-anchor", "w"});
-    in.Call({"pack", check, "-side", "top", "-fill", "x"});
-  }
-  tk::Variable size(in, preset.size.value_or(10));
-  tk::Counter size_counter(side, "Size", {.kind = tk::CounterKind::kInteger, .minimum = 1, .maximum = 50, .width = 4},
-                           &size);
-  in.Call({"pack", size_counter.frame(), "-side", "top", "-fill", "x", "-pady", 5});
-
-  // Text attribute tab.
-  tk::Variable background(in, AttributeOf(preset, "background", "lightgrey"));
-  tk::Variable foreground(in, AttributeOf(preset, "foreground", "black"));
-  OptionColorButton background_button(attribute_tab, "Background", {.variable = &background});
-  OptionColorButton foreground_button(attribute_tab, "Foreground", {.variable = &foreground});
-  tk::Variable relief(in, AttributeOf(preset, "relief", "flat"));
-  tk::OptionMenu relief_menu(attribute_tab, "Relief");
-  relief_menu.SetItems(std::vector<std::string>(std::begin(kReliefs), std::end(kReliefs)));
-  relief_menu.SetCommand([&relief](const std::string& item) { relief.Set(item); });
-  relief_menu.Select(relief.Get());
-  tk::Variable border(in, AttributeOf(preset, "borderwidth", "1"));
-  tk::Counter border_counter(attribute_tab, "Border width",
-                             {.kind = tk::CounterKind::kInteger, .minimum = 0, .maximum = 20, .width = 4}, &border);
-  const tk::LabeledWidget rows[] = {background_button.labeled(), foreground_button.labeled(), relief_menu.labeled(),
-                                    border_counter.labeled()};
-  for (const tk::LabeledWidget& row : rows) {
-    in.Call({"pack", row.frame(), "-side", "top", "-fill", "x", "-padx", 5, "-pady", 2});
-  }
-  tk::AlignLabels(rows);
-
-  // The sample follows every change.
-  const tk::Window sample = area.NewChild("sample");
-  in.Call({"label", sample, "-text", "AaBbYyZz 0123"});
-  in.Call({"pack", sample, "-side", "top", "-fill", "x", "-padx", 5, "-pady", 5});
-  const auto current = [&]() {
-    FontChoice choice;
-    const std::vector<int> selected = families.Selection();
-    choice.family = selected.empty() ? preset.family : names[static_cast<std::size_t>(selected.front())];
-    try {
-      choice.size = std::clamp<std::int64_t>(tk::Obj(size.GetObj()).Int(), 1, 50);
-    } catch (const tk::TclError&) {
-      choice.size = preset.size.value_or(10);
-    }
-    for (std::size_t i = 0; i < styles.size(); ++i) {
-      if (styles[i]->Get() == "1") choice.styles.emplace_back(kFontStyles[i]);
-    }
-    std::string width = border.Get();
-    try {
-      width = std::to_string(std::max<std::int64_t>(0, border.GetObj().Int()));
-    } catch (const tk::TclError&) {
-      width = AttributeOf(preset, "borderwidth", "1");
-    }
-    choice.attributes = {{"background", background.Get()},
-                         {"foreground", foreground.Get()},
-                         {"relief", relief.Get()},
-                         {"borderwidth", width}};
-    return choice;
+  tk::FontChooserChoice shown;
+  shown.family = preset.family;
+  shown.size = preset.size.value_or(10);
+  shown.styles = preset.styles;
+  shown.background = AttributeOf(preset, "background", "lightgrey");
+  shown.foreground = AttributeOf(preset, "foreground", "black");
+  shown.relief = AttributeOf(preset, "relief", "flat");
+  shown.border_width = AttributeOf(preset, "borderwidth", "1");
+  const auto color_row = [](tk::Window parent, const std::string& label, const tk::Variable& variable) {
+    return OptionColorButton(parent, label, {.variable = &variable}).labeled();
   };
-  const auto refresh = [&](const std::string&) {
-    const FontChoice choice = current();
-    try {
-      sample.Configure({"-font", FontWords(choice)});
-      for (const auto& [name, attribute] : choice.attributes) sample.Configure({"-" + name, attribute});
-    } catch (const tk::TclError&) {
-      // Half-typed values (an empty size) show at the next change.
-    }
-  };
-  for (auto& style : styles) style->OnWrite(refresh);
-  for (tk::Variable* variable : {&size, &background, &foreground, &relief, &border}) variable->OnWrite(refresh);
-  common::Command on_select(in, "fontselected",
-                            [&](const common::Command::Args&, const common::Command::Keywords&) { refresh(""); });
-  in.Call({"bind", families.listbox(), "<<ListboxSelect>>", on_select.Script()});
-  refresh("");
-
-  const std::optional<std::string> answer = dialog.Activate();
-  if (answer != "OK") return;
-  const FontChoice chosen = current();
-  in.Call({"set", variable, PrintFontChoice(chosen)});
+  const std::optional<tk::FontChooserChoice> chosen =
+      tk::ChooseFont(tk::Window(in, button), shown, {.color_row = color_row});
+  if (!chosen) return;
+  FontChoice choice;
+  choice.family = chosen->family;
+  choice.size = chosen->size;
+  choice.styles = chosen->styles;
+  choice.attributes = {{"background", chosen->background},
+                       {"foreground", chosen->foreground},
+                       {"relief", chosen->relief},
+                       {"borderwidth", chosen->border_width}};
+  in.Call({"set", variable, PrintFontChoice(choice)});
 }
 
 OptionFontButton::OptionFontButton(tk::Window parent, const std::string& label_text, OptionFontButtonOptions options)

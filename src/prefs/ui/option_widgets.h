@@ -16,6 +16,7 @@
 
 #include "formats/stream_value.h"
 #include "prefs/font_value.h"
+#include "tk/font_chooser.h"
 #include "tk/labeled_widget.h"
 #include "tk/option_menu.h"
 #include "tk/variable.h"
@@ -83,8 +84,8 @@ class OptionToggle {
   tk::Window checkbutton_;
 };
 
-// The title of the font chooser dialog.
-inline constexpr const char* kFontChooserTitle = "Font and text attributes";
+// The title of the font chooser dialog (tk/font_chooser.h).
+inline constexpr const char* kFontChooserTitle = tk::kFontChooserTitle;
 
 struct OptionFontButtonOptions {
   tk::Variable* variable = nullptr;  // holds the font value (font_value.h); watched
@@ -96,11 +97,8 @@ struct OptionFontButtonOptions {
 // colours. Whenever the variable is written (and once at construction) its
 // value is read: a font value sets the button's font and attributes and
 // presets the chooser; anything else leaves both as they were. Pressing the
-// button opens the chooser modally (a tk::MessageDialog titled
-// kFontChooserTitle with "OK" and "Cancel"): a font tab (family list in
-// sorted order, the four styles, size 1 to 50), a text attribute tab
-// (background and foreground colours, relief, border width) and a sample.
-// "OK" writes the printed pair of the chosen font tuple and attribute
+// button opens tk::ChooseFont (tk/font_chooser.h), its colours shown with
+// OptionColorButton. "OK" writes the printed pair of the chosen font tuple and attribute
 // dictionary into the variable; "Cancel" or closing changes nothing.
 class OptionFontButton {
  public:
