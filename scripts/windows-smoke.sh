@@ -68,7 +68,7 @@ TEST(WindowsDeps, TkShowsAWindowWithItsOwnCursors) {
   EXPECT_EQ(Eval(interp, "tk windowingsystem"), "win32");
   Eval(interp, "pack [ttk::button .done -text Done]; update");
   EXPECT_EQ(Eval(interp, "winfo ismapped .done"), "1");
-  // gumby is in Tk's resources only; without them: bad cursor spec.
+  // gumby is in Tk's resources only; without them Tk refuses the cursor.
   Eval(interp, ". configure -cursor gumby; update");
   EXPECT_EQ(Eval(interp, "package require msgcat"), "1.6.1");
   EXPECT_THAT(Eval(interp, "info library"), testing::EndsWith("/lib/tcl8.6"));
