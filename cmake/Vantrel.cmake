@@ -39,6 +39,9 @@ function(vantrel_test_folder)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   find_package(GTest REQUIRED)
   include(GoogleTest)
+  if(WIN32)
+    set(VANTREL_GUI_TESTS OFF)
+  endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_support.cpp)
   set(targets)
@@ -61,9 +64,17 @@ function(vantrel_test_folder)
     else()
       set(properties LABELS unit)
     endif()
-    # Listing a test program under the sanitizers can take seconds.
-    gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES ${properties} TIMEOUT 120)
+    if(CMAKE_CROSSCOMPILING)
+      # One test per program under the emulator: starting Wine once per test
+      # case would cost minutes, and listing at build time would make a Wine
+      # prefix in the home folder.
+      add_test(NAME ${target} COMMAND ${target})
+      set_tests_properties(${target} PROPERTIES ${properties} TIMEOUT 600)
+    else()
+      # Listing a test program under the sanitizers can take seconds.
+      gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+        PROPERTIES ${properties} TIMEOUT 120)
+    endif()
     list(APPEND targets ${target})
   endforeach()
   set(VANTREL_FOLDER_TARGETS ${targets} PARENT_SCOPE)

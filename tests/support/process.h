@@ -38,12 +38,13 @@ class ChildProcess {
   int Wait(int timeout_seconds = 60);
   // Whether the child has ended (without waiting).
   bool Ended();
-  // Asks the child to end (SIGTERM) and waits for it, killing it after
+  // Asks the child to end (SIGTERM; on Windows it is ended at once) and waits for it, killing it after
   // `timeout_seconds`.
   void Terminate(int timeout_seconds = 5);
 
  private:
   int pid_ = -1;
+  void* handle_ = nullptr;  // the process handle, on Windows
   bool reaped_ = false;
   int status_ = 0;
 };
