@@ -4,14 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <mutex>
 #include <new>
 #include <unordered_set>
 
 #include "formats/key_hash.h"
 #include "formats/object_stream.h"
 #include "formats/stream_value_detail.h"
-#include "platform/memory.h"
 #include "platform/utf8.h"
 
 namespace vantrel::formats {
@@ -28,11 +26,7 @@ namespace {
 
 using Tag = ValueAccess::Tag;
 
-void* Allocate(std::size_t bytes) {
-  void* memory = std::malloc(bytes);
-  if (memory == nullptr) throw std::bad_alloc();
-  return memory;
-}
+using detail::HeapAllocate;
 
 // Containers grow their element arrays with realloc. That moves StreamValues
 // bytewise, which is sound because a StreamValue never points into itself.
@@ -104,7 +98,7 @@ void Dispose(PendingFree item) {
 // Arrays of containers live in the region of their container, or on the heap.
 void* ArrayAllocate(detail::Region* region, std::size_t bytes) {
   if (region != nullptr) return region->AllocateArray(bytes);
-  return bytes == 0 ? nullptr : Allocate(bytes);
+  return bytes == 0 ? nullptr : HeapAllocate(bytes);
 }
 void* ArrayGrow(detail::Region* region, void* array, std::size_t old_bytes, std::size_t new_bytes) {
   if (region != nullptr) return region->Grow(array, old_bytes, new_bytes);
@@ -338,211 +332,6 @@ bool DeepEqual(const StreamValue& a, const StreamValue& b) {
 
 namespace detail {
 
-constexpr std::size_t kBlockBytes = 16 * 1024;  // arrays from this size get blocks of their own
-
-namespace {
-
-// Blocks come in power-of-two sizes from 16 KiB to 32 MiB; freed ones are
-// kept for the next read, up to a total. Handing them back to the system and
-// faulting their pages in again costs more than a read of the client index.
-// Blocks from 64 KiB on are mapped from the system directly, those of 2 MiB
-// and more on huge pages where it has them, the smaller ones with their pages
-// present: a cold decode of the client index otherwise spends five sixths of
-// its time in 4 KiB page faults (measured: 8,000 faults, 160 ms of processor
-// time against 26 ms warm).
-//
-// Sanitizer builds keep every block on the heap, where the sanitizer sees
-// an access past a block's end.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMapBlocks = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kMapBlocks = false;
-#else
-constexpr bool kMapBlocks = true;
-#endif
-#else
-constexpr bool kMapBlocks = true;
-#endif
-constexpr int kSmallestClass = 14;
-constexpr int kMappedClass = 16;
-constexpr int kLargestClass = 25;
-constexpr std::size_t kCacheLimit = std::size_t{48} << 20;
-
-struct BlockCache {
-  std::mutex mutex;
-  std::vector<void*> free[kLargestClass + 1];
-  std::size_t bytes = 0;
-};
-BlockCache& Blocks() {
-  static auto* cache = new BlockCache;  // never destroyed: regions may die during exit
-  return *cache;
-}
-
-int SizeClass(std::size_t bytes) {
-  int size_class = kSmallestClass;
-  while ((std::size_t{1} << size_class) < bytes) ++size_class;
-  return size_class;
-}
-
-void* NewBlock(int size_class) {
-  const std::size_t bytes = std::size_t{1} << size_class;
-  if (!kMapBlocks || size_class < kMappedClass) return ::vantrel::formats::Allocate(bytes);
-  void* block = platform::MapMemory(bytes);
-  if (block == nullptr) throw std::bad_alloc();
-  return block;
-}
-
-void DeleteBlock(void* block, int size_class) {
-  if (!kMapBlocks || size_class < kMappedClass) {
-    std::free(block);
-  } else {
-    platform::UnmapMemory(block, std::size_t{1} << size_class);
-  }
-}
-
-}  // namespace
-
-std::size_t GrantedSize(std::size_t bytes) {
-  const int size_class = SizeClass(bytes);
-  return size_class > kLargestClass ? bytes : std::size_t{1} << size_class;
-}
-
-void* TakeMemory(std::size_t bytes, std::size_t* granted) {
-  const int size_class = SizeClass(bytes);
-  if (size_class > kLargestClass) {
-    *granted = bytes;
-    return ::vantrel::formats::Allocate(bytes);
-  }
-  *granted = std::size_t{1} << size_class;
-  {
-    BlockCache& cache = Blocks();
-    std::lock_guard lock(cache.mutex);
-    std::vector<void*>& list = cache.free[size_class];
-    if (!list.empty()) {
-      void* block = list.back();
-      list.pop_back();
-      cache.bytes -= *granted;
-      return block;
-    }
-  }
-  return NewBlock(size_class);
-}
-
-void GiveMemory(void* block, std::size_t granted) {
-  const int size_class = SizeClass(granted);
-  if (size_class <= kLargestClass && (std::size_t{1} << size_class) == granted) {
-    {
-      BlockCache& cache = Blocks();
-      std::lock_guard lock(cache.mutex);
-      if (cache.bytes + granted <= kCacheLimit) {
-        cache.free[size_class].push_back(block);
-        cache.bytes += granted;
-        return;
-      }
-    }
-    DeleteBlock(block, size_class);
-    return;
-  }
-  std::free(block);
-}
-
-}  // namespace detail
-
-void ReleaseCachedBlocks() {
-  using namespace detail;
-  BlockCache& cache = Blocks();
-  std::lock_guard lock(cache.mutex);
-  for (int size_class = kSmallestClass; size_class <= kLargestClass; ++size_class) {
-    for (void* block : cache.free[size_class]) DeleteBlock(block, size_class);
-    cache.free[size_class].clear();
-    cache.free[size_class].shrink_to_fit();
-  }
-  cache.bytes = 0;
-}
-
-namespace detail {
-
-Region::~Region() {
-  while (chunks_ != nullptr) {
-    void* next;
-    std::size_t granted;
-    std::memcpy(&next, chunks_, sizeof next);
-    std::memcpy(&granted, static_cast<char*>(chunks_) + sizeof next, sizeof granted);
-    GiveMemory(chunks_, granted);
-    if (budget != nullptr) budget->Give(granted);
-    chunks_ = next;
-  }
-  for (const auto& [block, granted] : blocks_) {
-    GiveMemory(block, granted);
-    if (budget != nullptr) budget->Give(granted);
-  }
-}
-
-// Block sizes are kept beside the blocks, not in a header: arrays grow to
-// powers of two, and a header would double every block.
-void* Region::AllocateBlock(std::size_t bytes) {
-  if (budget != nullptr) budget->Take(GrantedSize(bytes));
-  std::size_t granted;
-  void* block = TakeMemory(bytes, &granted);
-  try {
-    blocks_.emplace(block, granted);
-  } catch (...) {
-    GiveMemory(block, granted);
-    if (budget != nullptr) budget->Give(granted);
-    throw;
-  }
-  return block;
-}
-
-void* Region::AllocateSlow(std::size_t bytes) {
-  if (bytes >= kBlockBytes) return AllocateBlock(bytes);
-  // Chunks start small, so that a value decoded from a small stream holds
-  // little, and double up to kChunkBytes.
-  const std::size_t request = std::max(next_chunk_, bytes + 16);
-  if (budget != nullptr) budget->Take(GrantedSize(request));
-  std::size_t granted;
-  char* chunk = static_cast<char*>(TakeMemory(request, &granted));
-  next_chunk_ = std::min(next_chunk_ * 2, kChunkBytes);
-  std::memcpy(chunk, &chunks_, sizeof chunks_);
-  std::memcpy(chunk + sizeof chunks_, &granted, sizeof granted);
-  chunks_ = chunk;
-  cursor_ = chunk + 16;
-  limit_ = chunk + granted;
-  void* memory = cursor_;
-  cursor_ += bytes;
-  return memory;
-}
-
-void* Region::AllocateArray(std::size_t bytes) {
-  if (bytes >= kBlockBytes) return AllocateBlock(bytes);
-  return bytes == 0 ? nullptr : Allocate(bytes);
-}
-
-void* Region::Grow(void* array, std::size_t old_bytes, std::size_t new_bytes) {
-  if (old_bytes >= kBlockBytes) {
-    const auto found = blocks_.find(array);
-    if (new_bytes <= found->second) return array;
-    void* fresh = AllocateBlock(new_bytes);
-    std::memcpy(fresh, array, old_bytes);
-    GiveMemory(array, found->second);
-    if (budget != nullptr) budget->Give(found->second);
-    blocks_.erase(found);
-    return fresh;
-  }
-  void* fresh = AllocateArray(new_bytes);
-  if (old_bytes != 0) std::memcpy(fresh, array, old_bytes);
-  return fresh;
-}
-
-void Region::Free(void* array, std::size_t bytes) {
-  if (bytes < kBlockBytes) return;
-  const auto found = blocks_.find(array);
-  GiveMemory(array, found->second);
-  if (budget != nullptr) budget->Give(found->second);
-  blocks_.erase(found);
-}
-
 std::size_t DictProbeDistance(const StreamValue& value) {
   const DictObject* dict = ValueAccess::Dict(value);
   if (dict->index == nullptr) return 0;
@@ -597,7 +386,7 @@ StreamValue ValueAccess::MakeString(Region* region, std::string_view data, bool 
   const std::uint32_t size = CheckedSize(data.size());
   const std::size_t bytes = sizeof(StringObject) + size;
   auto* string = static_cast<StringObject*>(region != nullptr ? region->Allocate(bytes)
-                                                               : ::vantrel::formats::Allocate(bytes));
+                                                               : HeapAllocate(bytes));
   string->refs = 1;
   string->size = size;
   if (size != 0) std::memcpy(string->data(), data.data(), size);
@@ -615,7 +404,7 @@ StreamValue ValueAccess::MakeTuple(Region* region, StreamValue* items, std::size
   const std::uint32_t size = CheckedSize(count);
   const std::size_t bytes = sizeof(TupleObject) + static_cast<std::size_t>(size) * sizeof(StreamValue);
   auto* tuple = static_cast<TupleObject*>(region != nullptr ? region->Allocate(bytes)
-                                                             : ::vantrel::formats::Allocate(bytes));
+                                                             : HeapAllocate(bytes));
   tuple->refs = 1;
   tuple->flags = region != nullptr ? kInRegion : 0;
   tuple->size = size;
@@ -638,7 +427,7 @@ StreamValue ValueAccess::MakeTuple(Region* region, StreamValue* items, std::size
 StreamValue ValueAccess::MakeList(Region* region, std::size_t reserve) {
   auto* list = static_cast<ListObject*>(region != nullptr
                                             ? region->Allocate(sizeof(ListObject))
-                                            : ::vantrel::formats::Allocate(sizeof(ListObject)));
+                                            : HeapAllocate(sizeof(ListObject)));
   list->refs = 1;
   list->flags = region != nullptr ? kInRegion : 0;
   list->size = 0;
@@ -654,7 +443,7 @@ StreamValue ValueAccess::MakeList(Region* region, std::size_t reserve) {
 StreamValue ValueAccess::MakeDict(Region* region) {
   auto* dict = static_cast<DictObject*>(region != nullptr
                                             ? region->Allocate(sizeof(DictObject))
-                                            : ::vantrel::formats::Allocate(sizeof(DictObject)));
+                                            : HeapAllocate(sizeof(DictObject)));
   dict->refs = 1;
   dict->flags = region != nullptr ? kInRegion : 0;
   dict->size = 0;

@@ -110,6 +110,9 @@ class Region {
   std::unordered_map<void*, std::size_t> blocks_;  // block to its granted size
 };
 
+// `bytes` from the heap; throws std::bad_alloc when there are none.
+void* HeapAllocate(std::size_t bytes);
+
 // The size TakeMemory grants for a request of `bytes`.
 std::size_t GrantedSize(std::size_t bytes);
 

@@ -3,6 +3,8 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/native.h"
+
 namespace vantrel::platform {
 
 namespace {
@@ -18,11 +20,7 @@ LocalTime CurrentLocalTime() {
   if (Source()) return Source()();
   const std::time_t now = std::time(nullptr);
   std::tm parts{};
-#ifdef _WIN32
-  if (localtime_s(&parts, &now) != 0) return {};
-#else
-  if (localtime_r(&now, &parts) == nullptr) return {};
-#endif
+  if (!native::LocalTimeParts(now, parts)) return {};
   return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
           parts.tm_min,         parts.tm_sec,     parts.tm_wday};
 }

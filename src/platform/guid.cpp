@@ -2,14 +2,8 @@
 
 #include <cstdio>
 #include <mutex>
-#include <stdexcept>
 
-#ifdef _WIN32
-#include "platform/windows_api.h"
-#include <objbase.h>
-#else
-#include "platform/random.h"
-#endif
+#include "platform/native.h"
 
 namespace vantrel::platform {
 
@@ -17,37 +11,6 @@ namespace {
 
 std::mutex source_mutex;
 std::function<std::string()> test_source;
-
-#ifdef _WIN32
-
-std::string PlatformGuid() {
-  GUID guid;
-  if (FAILED(CoCreateGuid(&guid))) throw std::runtime_error("CoCreateGuid failed");
-  // The text form shows the first three fields as numbers, not in memory order.
-  GuidBytes bytes{};
-  bytes[0] = static_cast<uint8_t>(guid.Data1 >> 24);
-  bytes[1] = static_cast<uint8_t>(guid.Data1 >> 16);
-  bytes[2] = static_cast<uint8_t>(guid.Data1 >> 8);
-  bytes[3] = static_cast<uint8_t>(guid.Data1);
-  bytes[4] = static_cast<uint8_t>(guid.Data2 >> 8);
-  bytes[5] = static_cast<uint8_t>(guid.Data2);
-  bytes[6] = static_cast<uint8_t>(guid.Data3 >> 8);
-  bytes[7] = static_cast<uint8_t>(guid.Data3);
-  for (int i = 0; i < 8; ++i) bytes[8 + i] = guid.Data4[i];
-  return FormatGuid(bytes);
-}
-
-#else
-
-std::string PlatformGuid() {
-  GuidBytes bytes;
-  RandomBytes(bytes.data(), bytes.size());
-  bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4: random
-  bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80);  // the standard variant
-  return FormatGuid(bytes);
-}
-
-#endif
 
 }  // namespace
 
@@ -65,7 +28,7 @@ std::string NewGuid() {
     const std::lock_guard<std::mutex> lock(source_mutex);
     source = test_source;
   }
-  return source ? source() : PlatformGuid();
+  return source ? source() : native::NewSystemGuid();
 }
 
 void SetGuidSourceForTesting(std::function<std::string()> source) {

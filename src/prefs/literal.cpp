@@ -6,42 +6,26 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host_text.h"
+#include "platform/utf8.h"
+
 namespace vantrel::prefs {
 
 namespace {
 
 using formats::StreamValue;
+using platform::AppendUtf8;
 
 struct Refusal {
   std::size_t offset;
   std::string reason;
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void AppendUtf8(std::string& out, char32_t code) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
 }
 
 class Parser {
@@ -62,7 +46,7 @@ class Parser {
 
   [[noreturn]] void Fail(std::size_t at, std::string reason) const { throw Refusal{at, std::move(reason)}; }
   void SkipBlanks() {
-    while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
+    while (pos_ < text_.size() && platform::IsWhiteSpace(text_[pos_])) ++pos_;
   }
   bool At(char c) const { return pos_ < text_.size() && text_[pos_] == c; }
 

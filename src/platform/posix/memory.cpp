@@ -1,24 +1,9 @@
 #include "platform/memory.h"
 
 #include <cstdint>
-
-#include "platform/windows_api.h"
-
-#ifndef _WIN32
 #include <sys/mman.h>
-#endif
 
 namespace vantrel::platform {
-
-#ifdef _WIN32
-
-void* MapMemory(std::size_t bytes) noexcept {
-  return VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-}
-
-void UnmapMemory(void* block, std::size_t) noexcept { VirtualFree(block, 0, MEM_RELEASE); }
-
-#else
 
 namespace {
 
@@ -52,7 +37,5 @@ void* MapMemory(std::size_t bytes) noexcept {
 }
 
 void UnmapMemory(void* block, std::size_t bytes) noexcept { munmap(block, bytes); }
-
-#endif
 
 }  // namespace vantrel::platform

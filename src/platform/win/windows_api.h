@@ -1,9 +1,8 @@
 #pragma once
 // windows.h as the platform layer includes it: without the rarely used
 // parts and without the min/max macros that break the standard library.
-// Private to src/platform.
+// Private to src/platform/win.
 
-#ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -11,4 +10,3 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
-#endif

@@ -1,0 +1,74 @@
+// The safe write on Windows: a temporary file created exclusively beside
+// the target, flushed, and moved over it with write-through.
+
+#include <algorithm>
+
+#include "platform/files.h"
+#include "platform/files_shared.h"
+#include "platform/win/wide.h"
+#include "platform/win/win_files.h"
+#include "platform/win_path.h"
+
+namespace vantrel::platform {
+
+using namespace win;
+
+using detail::TemporaryName;
+
+void WriteBytesSafely(std::string_view path, std::string_view bytes, TargetLinks) {
+  const WinPath target(ResolveHostPath(path));
+  if (IsFolder(path)) throw FileError(FileErrorKind::kNotAFile, std::string(path), "is a folder, not a file");
+  const std::string name = target.Name();
+  if (name.empty()) throw FileError(FileErrorKind::kNotAFile, std::string(path), "names no file");
+  std::wstring temporary;
+  HANDLE created = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE; ++attempt) {
+    temporary = Widen(target.Parent().Join(TemporaryName(name)).str());
+    created = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+      Fail(path, "cannot be written: no temporary file can be made in its folder", GetLastError());
+    }
+  }
+  if (created == INVALID_HANDLE_VALUE) {
+    throw FileError(FileErrorKind::kIo, std::string(path), "no free temporary name in its folder");
+  }
+  UniqueHandle file(created);
+  auto fail = [&](const char* action) {
+    const DWORD error = GetLastError();
+    if (file.valid()) file.Close();
+    DeleteFileW(temporary.c_str());
+    Fail(path, action, error);
+  };
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(file.get(), bytes.data() + done, chunk, &written, nullptr) || written == 0) {
+      fail("cannot be written");
+    }
+    done += written;
+  }
+  detail::CallWritePauseHook();
+  if (!FlushFileBuffers(file.get())) fail("cannot be flushed to disk");
+  if (!file.Close()) fail("cannot be written");
+  if (!MoveFileExW(temporary.c_str(), Widen(target.str()).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    fail("cannot be replaced");
+  }
+}
+
+struct SafeWriteBatch::Pending {};
+
+SafeWriteBatch::SafeWriteBatch() = default;
+SafeWriteBatch::~SafeWriteBatch() = default;
+
+// MoveFileExW's write-through makes each write durable on its own; Windows
+// has no cheaper way that keeps the order of data and rename.
+void SafeWriteBatch::Add(std::string_view path, std::string_view bytes) { WriteBytesSafely(path, bytes); }
+
+std::vector<SafeWriteBatch::Failure> SafeWriteBatch::Commit() { return {}; }
+
+size_t SafeWriteBatch::size() const { return 0; }
+
+}  // namespace vantrel::platform
