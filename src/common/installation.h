@@ -59,10 +59,16 @@ class Installation {
   Path PoolPlan(std::string_view pclass, std::string_view layout, std::string_view name) const;
 
   Path ValueFolder() const;
+  // A value file ("paths.nin") by its name.
+  Path ValueFile(std::string_view name) const;
   Path DefinitionFolder() const;
+  // A definition file ("prefdict.pkl", "configdict.pkl") by its name.
+  Path DefinitionFile(std::string_view name) const;
   Path SequenceDatabase() const;
 
   Path ClientFolder(std::string_view client_id) const;
+  // <data>\<client id>\<class>: a client's plans of one class.
+  Path ClientClassFolder(std::string_view client_id, std::string_view pclass) const;
   Path ClientPlan(std::string_view client_id, std::string_view pclass, std::string_view layout) const;
   Path ClientIndex() const;
   Path ClientIndexWork() const;
