@@ -180,7 +180,7 @@ TEST_F(SessionPlansGuiTest, ExportThroughTheMenuThenInstallIntoThePoolOfAnotherI
   responder.Then([](DialogDriver& menu) { menu.Press("Done"); });
   native_.save_answers = {package_path};
   native_.message_answers = {"ok"};
-  app::main(interp(), std::nullopt, a_.edict);
+  app::RunMenu(interp(), a_.edict);
 
   ASSERT_EQ(native_.save_requests.size(), 1u);
   const tk::FileDialogRequest& save = native_.save_requests[0];
@@ -216,7 +216,7 @@ TEST_F(SessionPlansGuiTest, ExportThroughTheMenuThenInstallIntoThePoolOfAnotherI
   native_.open_answers = {package_path};
   native_.message_answers = {"ok"};
   native_.message_requests.clear();
-  app::main(interp(), std::nullopt, b_.edict);
+  app::RunMenu(interp(), b_.edict);
 
   ASSERT_EQ(native_.open_requests.size(), 1u);
   const tk::FileDialogRequest& open = native_.open_requests[0];
