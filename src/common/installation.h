@@ -7,10 +7,11 @@
 //   <program>\Preferences\<class>\presets.<layout>     a class's presets
 //   <program>\Preferences\<class>\stages.<layout>      a class's default plan
 //   <program>\Preferences\<class>\stages$<name>.<layout>  a pool plan
-//   <program>\Preferences\Settings                     the value files
-//   <program>\BIN\SETTINGS                             the definition files
+//   <program>\Preferences\Settings\<name>              the value files
+//   <program>\BIN\SETTINGS\<name>                      the definition files
 //   <program>\BIN\Protocol\seqdb.dat                   the sequence database
 //   <data>\<client id>                                 a client's folder
+//   <data>\<client id>\<class>                         a client's plans of a class
 //   <data>\<client id>\<class>\stages.<layout>         a client's plan
 //   <data>\Clients.index, <data>\Clients.indexWORK     the client index
 //
