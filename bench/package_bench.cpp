@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "clients/layouts.h"
+#include "common/installation.h"
 #include "platform/files.h"
 #include "transfer/packages.h"
 #include "transfer/presets.h"
@@ -44,11 +45,12 @@ class ProgramFolder {
     path_ = mkdtemp(pattern.data());
     fs::create_directories(fs::path(path_) / "Preferences" / "SMR");
     for (const std::string& code : clients::GetLayoutCode("ALL")) {
-      platform::WriteTextSafely(transfer::PresetFilePath(path_, "SMR", code), PresetText(code, variant));
+      platform::WriteTextSafely(installation().PresetFile("SMR", code).str(), PresetText(code, variant));
     }
   }
   ~ProgramFolder() { fs::remove_all(path_); }
   const std::string& path() const { return path_; }
+  common::Installation installation() const { return common::Installation(path_); }
 
  private:
   std::string path_;
@@ -65,7 +67,7 @@ transfer::PresetPackage Collect(const ProgramFolder& folder) {
   transfer::PresetPackage package;
   package.title = {"Benchmark presets", false};
   package.pclass = "SMR";
-  package.layouts = transfer::CollectPresets(folder.path(), "SMR", clients::GetLayoutCode("ALL"));
+  package.layouts = transfer::CollectPresets(folder.installation(), "SMR", clients::GetLayoutCode("ALL"));
   return package;
 }
 
@@ -118,7 +120,7 @@ void BM_PresetInstall(benchmark::State& state) {
   SilentReporter reporter;
   int turn = 0;
   for (auto _ : state) {
-    const auto outcome = transfer::InstallPresetPackage(folder.path(), packages[turn], "SMR", reporter);
+    const auto outcome = transfer::InstallPresetPackage(folder.installation(), packages[turn], "SMR", reporter);
     if (outcome != transfer::InstallOutcome::kUpdated) {
       state.SkipWithError(reporter.last.c_str());
       break;

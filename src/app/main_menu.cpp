@@ -2,7 +2,7 @@
 
 #include "clients/layouts.h"
 #include "clients/registry.h"
-#include "platform/win_path.h"
+#include "common/installation.h"
 #include "prefs/env_settings.h"
 #include "prefs/ui/gui_reporter.h"
 #include "tk/geometry.h"
@@ -123,15 +123,9 @@ std::optional<std::string> ShowMenuOnce(const common::MainWindow& main_window) {
   return RunMenuDialog(main_window, session);
 }
 
-void main(tk::Interp& interp, std::optional<tk::Window> root, std::optional<common::Edict> edict,
-          const std::vector<MenuActionEntry>& actions) {
-  (void)root;  // the main window always hangs from the application's root window
+void RunMenu(tk::Interp& interp, std::optional<common::Edict> edict, const std::vector<MenuActionEntry>& actions) {
   if (!edict) edict = HostEdict(interp);
-  clients::fixup_lookups(platform::WinPath(edict->TextOr("PROGRAMPATH", common::kDefaultProgramFolder))
-                             .Join("BIN")
-                             .Join("Protocol")
-                             .Join("seqdb.dat")
-                             .str());
+  clients::fixup_lookups(common::Installation::FromEdict(*edict).SequenceDatabase().str());
   clients::SetEdict(*edict);
   const common::MainWindow main_window = common::CreateMainWindow(interp);
   MenuSession session;
@@ -158,6 +152,11 @@ void main(tk::Interp& interp, std::optional<tk::Window> root, std::optional<comm
     }
   }
   main_window.window.Destroy();
+}
+
+void main(tk::Interp& interp, std::optional<tk::Window> root, std::optional<common::Edict> edict) {
+  (void)root;
+  RunMenu(interp, std::move(edict));
 }
 
 }  // namespace vantrel::app

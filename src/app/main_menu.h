@@ -55,15 +55,21 @@ common::Edict HostEdict(tk::Interp& interp);
 // Runs the menu: with no `edict`, builds the stand-alone one for
 // common::kDefaultProgramFolder from the host's settings (ReadSomeEnvSettings,
 // whose messages hang from the hidden root) and adds "FIXFONT"; loads the layout
-// catalogue from PROGRAMPATH\BIN\Protocol\seqdb.dat; hands edict to the client
-// registry; makes the main window; then shows the menu until "Done" or a
-// closed menu. `root` is accepted for a host's sake and not otherwise used.
-// An action that fails unexpectedly is reported in an error box titled with
-// its name, and the menu comes back. `actions` replaces the transfer actions
-// (tests).
+// catalogue from the installation's sequence database
+// (common::Installation::SequenceDatabase); hands edict to the client
+// registry; makes the main window under the application's root window; then
+// shows the menu until "Done" or a closed menu. An action that fails
+// unexpectedly is reported in an error box titled with its name, and the
+// menu comes back. `actions` replaces the transfer actions (tests).
+void RunMenu(tk::Interp& interp, std::optional<common::Edict> edict = std::nullopt,
+             const std::vector<MenuActionEntry>& actions = DefaultMenuActions());
+
+// The entry a host calls to run the menu in its own process: RunMenu with
+// the host's `edict`. `root`, the host's root window, is accepted for the
+// host's sake and not used: the main window always hangs from the
+// application's root window.
 void main(tk::Interp& interp, std::optional<tk::Window> root = std::nullopt,
-          std::optional<common::Edict> edict = std::nullopt,
-          const std::vector<MenuActionEntry>& actions = DefaultMenuActions());
+          std::optional<common::Edict> edict = std::nullopt);
 
 // Builds one menu dialog on `main_window` and waits for its answer.
 std::optional<std::string> ShowMenuOnce(const common::MainWindow& main_window);

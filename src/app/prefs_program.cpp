@@ -1,5 +1,6 @@
 #include "app/prefs_program.h"
 
+#include "common/installation.h"
 #include "prefs/ui/gui_reporter.h"
 #include "prefs/ui/pref_setup.h"
 #include "tk/modal.h"
@@ -10,9 +11,9 @@ namespace vantrel::app {
 
 std::optional<PrefsTarget> PrefsTargetFor(const std::vector<std::string>& arguments,
                                           const std::string& program_folder) {
-  const std::string definitions = program_folder + "\\BIN\\SETTINGS";
-  std::optional<PrefsTarget> target =
-      PrefsTarget{"prefdict.pkl", program_folder + "\\Preferences\\Settings", definitions};
+  const common::Installation installation(program_folder);
+  const std::string definitions = installation.DefinitionFolder().str();
+  std::optional<PrefsTarget> target = PrefsTarget{"prefdict.pkl", installation.ValueFolder().str(), definitions};
   for (const std::string& argument : arguments) {
     if (argument == "IN_ARVEL") continue;
     if (argument == "configdict.pkl") {

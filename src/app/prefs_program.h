@@ -25,6 +25,7 @@ struct PrefsTarget {
   std::string deffile;
   std::string basepath;
   std::string deffilebase;
+  friend bool operator==(const PrefsTarget&, const PrefsTarget&) = default;
 };
 std::optional<PrefsTarget> PrefsTargetFor(const std::vector<std::string>& arguments,
                                           const std::string& program_folder);

@@ -57,7 +57,7 @@ int RunGuarded(const std::vector<std::string>& arguments, const std::function<in
 
 int RunStandalone(const std::vector<std::string>& arguments, const std::vector<MenuActionEntry>& actions) {
   return RunGuarded(arguments, [&](tk::Interp& interp) {
-    main(interp, std::nullopt, std::nullopt, actions);
+    RunMenu(interp, std::nullopt, actions);
     return static_cast<int>(kExitNormal);
   });
 }

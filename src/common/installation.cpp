@@ -50,7 +50,11 @@ Installation::Path Installation::PoolPlan(std::string_view pclass, std::string_v
 
 Installation::Path Installation::ValueFolder() const { return program_.Join("Preferences").Join("Settings"); }
 
+Installation::Path Installation::ValueFile(std::string_view name) const { return ValueFolder().Join(name); }
+
 Installation::Path Installation::DefinitionFolder() const { return program_.Join("BIN").Join("SETTINGS"); }
+
+Installation::Path Installation::DefinitionFile(std::string_view name) const { return DefinitionFolder().Join(name); }
 
 Installation::Path Installation::SequenceDatabase() const {
   return program_.Join("BIN").Join("Protocol").Join("seqdb.dat");
@@ -58,9 +62,13 @@ Installation::Path Installation::SequenceDatabase() const {
 
 Installation::Path Installation::ClientFolder(std::string_view client_id) const { return data_.Join(client_id); }
 
+Installation::Path Installation::ClientClassFolder(std::string_view client_id, std::string_view pclass) const {
+  return ClientFolder(client_id).Join(pclass);
+}
+
 Installation::Path Installation::ClientPlan(std::string_view client_id, std::string_view pclass,
                                             std::string_view layout) const {
-  return ClientFolder(client_id).Join(pclass).Join(StagesName(layout));
+  return ClientClassFolder(client_id, pclass).Join(StagesName(layout));
 }
 
 Installation::Path Installation::ClientIndex() const { return data_.Join(kClientIndexName); }

@@ -7,10 +7,11 @@
 //   <program>\Preferences\<class>\presets.<layout>     a class's presets
 //   <program>\Preferences\<class>\stages.<layout>      a class's default plan
 //   <program>\Preferences\<class>\stages$<name>.<layout>  a pool plan
-//   <program>\Preferences\Settings                     the value files
-//   <program>\BIN\SETTINGS                             the definition files
+//   <program>\Preferences\Settings\<name>              the value files
+//   <program>\BIN\SETTINGS\<name>                      the definition files
 //   <program>\BIN\Protocol\seqdb.dat                   the sequence database
 //   <data>\<client id>                                 a client's folder
+//   <data>\<client id>\<class>                         a client's plans of a class
 //   <data>\<client id>\<class>\stages.<layout>         a client's plan
 //   <data>\Clients.index, <data>\Clients.indexWORK     the client index
 //
@@ -59,10 +60,16 @@ class Installation {
   Path PoolPlan(std::string_view pclass, std::string_view layout, std::string_view name) const;
 
   Path ValueFolder() const;
+  // A value file ("paths.nin") by its name.
+  Path ValueFile(std::string_view name) const;
   Path DefinitionFolder() const;
+  // A definition file ("prefdict.pkl", "configdict.pkl") by its name.
+  Path DefinitionFile(std::string_view name) const;
   Path SequenceDatabase() const;
 
   Path ClientFolder(std::string_view client_id) const;
+  // <data>\<client id>\<class>: a client's plans of one class.
+  Path ClientClassFolder(std::string_view client_id, std::string_view pclass) const;
   Path ClientPlan(std::string_view client_id, std::string_view pclass, std::string_view layout) const;
   Path ClientIndex() const;
   Path ClientIndexWork() const;

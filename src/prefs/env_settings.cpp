@@ -1,5 +1,6 @@
 #include "prefs/env_settings.h"
 
+#include "common/installation.h"
 #include "platform/files.h"
 #include "prefs/my_prefs.h"
 
@@ -31,19 +32,20 @@ common::Edict ReadSomeEnvSettings(const std::string& program_folder, PrefsReport
   common::Edict edict;
   common::SetDefaultFolders(edict, program_folder);
 
-  IgnoreErrors(1);
+  SetValidationMessages(ValidationMessages::kSilenced);
 
-  const std::string definition_folder = program_folder + "\\BIN\\SETTINGS\\";
+  const common::Installation installation(program_folder);
+  const std::string definition_folder = installation.DefinitionFolder().str();
   PrefsDictDetail host{.tolerate_page_errors = true};
   std::optional<formats::StreamValue> settings =
       PrefsDict("prefdict.pkl", reporter,
-                {.basepath = program_folder + "\\Preferences\\Settings\\", .deffilebase = definition_folder}, &host);
+                {.basepath = installation.ValueFolder().str(), .deffilebase = definition_folder}, &host);
   const std::optional<DefinitionFailure> failure = host.failure;
   if (!settings) settings = formats::StreamValue::Dict();
   std::vector<PageProblem> problems = std::move(host.page_problems);
   std::map<std::string, std::string> types = std::move(host.types);
 
-  if (platform::Exists(definition_folder + "configdict.pkl")) {
+  if (platform::Exists(installation.DefinitionFile("configdict.pkl").str())) {
     PrefsDictDetail config{.tolerate_page_errors = true};
     const std::optional<formats::StreamValue> more = PrefsDict(
         "configdict.pkl", reporter, {.basepath = definition_folder, .deffilebase = definition_folder}, &config);

@@ -35,7 +35,7 @@ struct EnvSettingsDetail {
 // backslash, or a host path):
 // 1. PROGRAMPATH, DATAPATH, RAWPATH, ARCHIVES, EXPORTPATH, PRINTPATH,
 //    RESULTSPATH and IDPATH at their defaults;
-// 2. the validation messages silenced for the rest of the run (IgnoreErrors);
+// 2. the validation messages silenced for the rest of the run (SetValidationMessages);
 // 3. SETTINGS = the merged settings of BIN\SETTINGS\prefdict.pkl, whose
 //    pages keep their value files in Preferences\Settings;
 // 4. when BIN\SETTINGS\configdict.pkl exists, its merged settings (value

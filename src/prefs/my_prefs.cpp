@@ -17,7 +17,7 @@ using formats::StreamValue;
 
 bool g_ignore_errors = false;
 
-std::string Folder(const std::string& path) {
+std::string WithTrailingBackslash(const std::string& path) {
   if (path.empty() || path.back() == '\\') return path;
   return path + "\\";
 }
@@ -249,11 +249,11 @@ void MergeDefaults(const Page& page, StreamValue& merged, std::map<std::string, 
 
 // Carries the old device settings into the device page's value file.
 void MergeOldDevices(const Page& devices, const std::string& value_folder, const std::string& definition_folder,
-                     int mergeold, PrefsReporter& reporter, StreamValue& merged,
+                     OldDeviceSettings mergeold, PrefsReporter& reporter, StreamValue& merged,
                      std::map<std::string, std::string>& types) {
   UserPrefs fresh(StoreOptions(devices, value_folder + "devs.nin", SaywhyCallback(reporter)));
   fresh.storeOnChange = false;
-  if (mergeold == 2) {
+  if (mergeold == OldDeviceSettings::kDisplayModeOnly) {
     const UserPrefs previous(StoreOptions(devices, value_folder + "devs.ninx", nullptr));
     if (previous.Contains("DisplayMode")) fresh.Set("DisplayMode", previous.Get("DisplayMode"));
   } else {
@@ -269,7 +269,11 @@ void MergeOldDevices(const Page& devices, const std::string& value_folder, const
 
 }  // namespace
 
-void IgnoreErrors(int ignore) { g_ignore_errors = ignore != 0; }
+void SetValidationMessages(ValidationMessages messages) { g_ignore_errors = messages == ValidationMessages::kSilenced; }
+
+void IgnoreErrors(int ignore) {
+  SetValidationMessages(ignore != 0 ? ValidationMessages::kSilenced : ValidationMessages::kShown);
+}
 bool ErrorsIgnored() { return g_ignore_errors; }
 
 void saywhy(PrefsReporter& reporter, const std::string& text, const std::string& comment,
@@ -286,13 +290,20 @@ ValidationCallback SaywhyCallback(PrefsReporter& reporter) {
                      const std::string& type) { saywhy(reporter, text, comment, allowed, type); };
 }
 
+PrefsFolders ResolvePrefsFolders(const std::string& basepath, const std::optional<std::string>& deffilebase) {
+  PrefsFolders folders;
+  folders.values = WithTrailingBackslash(basepath);
+  folders.definitions = deffilebase && !deffilebase->empty() ? WithTrailingBackslash(*deffilebase) : folders.values;
+  return folders;
+}
+
 std::optional<StreamValue> PrefsDict(const std::string& deffile, PrefsReporter& reporter,
                                      const PrefsDictOptions& options, PrefsDictDetail* detail) {
   PrefsDictDetail local;
   PrefsDictDetail& out = detail != nullptr ? *detail : local;
-  const std::string value_folder = Folder(options.basepath);
-  const std::string definition_folder =
-      options.deffilebase && !options.deffilebase->empty() ? Folder(*options.deffilebase) : value_folder;
+  const PrefsFolders folders = ResolvePrefsFolders(options.basepath, options.deffilebase);
+  const std::string& value_folder = folders.values;
+  const std::string& definition_folder = folders.definitions;
   const std::string path = definition_folder + deffile;
 
   StreamValue definitions;
@@ -335,7 +346,7 @@ std::optional<StreamValue> PrefsDict(const std::string& deffile, PrefsReporter& 
     try {
       if (!host_key) Bad(key, "the page key is not text the host's code page can store");
       page = PreparePage(key, entry->value, options.limitations, options.allowextra);
-      if (options.mergeold != 0 && page->file == "devs.nin") device_page = page;
+      if (options.mergeold != OldDeviceSettings::kNone && page->file == "devs.nin") device_page = page;
       const UserPrefs store(StoreOptions(*page, value_folder + page->file, SaywhyCallback(reporter)));
       for (const auto& [name, value] : store.items()) Merge(merged, types, name, value, store.TypeOf(name));
     } catch (const std::exception& error) {
@@ -373,7 +384,7 @@ std::optional<StreamValue> PrefsDict(const std::string& deffile, PrefsReporter& 
 
 std::optional<StreamValue> TransferOld(const std::string& deffile, PrefsReporter& reporter, PrefsDictOptions options,
                                        PrefsDictDetail* detail) {
-  options.mergeold = 1;
+  options.mergeold = OldDeviceSettings::kCarryOver;
   return PrefsDict(deffile, reporter, options, detail);
 }
 

@@ -30,14 +30,34 @@ namespace vantrel::prefs {
 // become read-only.
 using Limitations = std::map<std::string, std::vector<std::string>>;
 
+// What PrefsDict carries into the device page's value file ("devs.nin") of
+// the value folder, besides building its store.
+enum class OldDeviceSettings {
+  kNone,             // nothing
+  kCarryOver,        // "Game comm", "ProComp", "ProCompProtocol" and "Input Source" of the old devs.nin
+  kDisplayModeOnly,  // "DisplayMode" of devs.ninx in the value folder
+};
+
 struct PrefsDictOptions {
   std::string basepath{};                   // value folder ("" for the current folder)
   bool bridgewords = true;                  // blanks in the returned names become underscores
   Limitations limitations{};
   std::optional<std::string> deffilebase{}; // definition folder; none or "": the value folder
-  int mergeold = 0;                         // 1: carry the old device settings over; 2: the display mode only
+  OldDeviceSettings mergeold = OldDeviceSettings::kNone;
   bool allowextra = false;                  // append each page's extra items to its enumerations
 };
+
+// The folders that PrefsDict and the preferences editor read from their
+// `basepath` and `deffilebase`: the value folder is `basepath` with a
+// backslash added when it is not empty and lacks one (file names are
+// appended to it as they are); the definition folder is `deffilebase` by the
+// same rule, or the value folder when `deffilebase` is none or "".
+struct PrefsFolders {
+  std::string values;
+  std::string definitions;
+  friend bool operator==(const PrefsFolders&, const PrefsFolders&) = default;
+};
+PrefsFolders ResolvePrefsFolders(const std::string& basepath, const std::optional<std::string>& deffilebase);
 
 // One page of a definition file, checked, with the limitations and (when
 // asked) the extra items applied.
@@ -118,14 +138,18 @@ std::optional<formats::StreamValue> PrefsDict(const std::string& deffile, PrefsR
                                               const PrefsDictOptions& options = {},
                                               PrefsDictDetail* detail = nullptr);
 
-// PrefsDict with mergeold 1.
+// PrefsDict with mergeold OldDeviceSettings::kCarryOver.
 std::optional<formats::StreamValue> TransferOld(const std::string& deffile, PrefsReporter& reporter,
                                                 PrefsDictOptions options = {}, PrefsDictDetail* detail = nullptr);
 
-// Sets the silencing switch: while non-zero, saywhy shows nothing. Off when
-// the program starts.
-void IgnoreErrors(int ignore);
+// Whether saywhy shows its "Configuration Error" box. Shown when the program
+// starts.
+enum class ValidationMessages { kShown, kSilenced };
+void SetValidationMessages(ValidationMessages messages);
 bool ErrorsIgnored();
+// The host's switch: SetValidationMessages, silenced while `ignore` is
+// non-zero.
+void IgnoreErrors(int ignore);
 
 // The validation callback of every store: unless silenced, the
 // "Configuration Error" box through `reporter`.

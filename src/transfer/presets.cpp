@@ -86,24 +86,15 @@ std::vector<std::string> GetListOfLayouts(LayoutListMode mode) {
   return list;
 }
 
-std::string PresetFilePath(std::string_view program_path, std::string_view pclass, std::string_view code) {
-  std::string path(program_path);
-  path += "\\Preferences\\";
-  path += pclass;
-  path += "\\presets.";
-  path += code;
-  return path;
-}
-
 PresetFileError::PresetFileError(std::string path, const std::string& reason)
     : std::runtime_error("Cannot read the preset file " + path + ":\n" + reason), path_(std::move(path)) {}
 
-std::vector<std::pair<std::string, formats::ConfigDict>> CollectPresets(std::string_view program_path,
+std::vector<std::pair<std::string, formats::ConfigDict>> CollectPresets(const common::Installation& installation,
                                                                         std::string_view pclass,
                                                                         const std::vector<std::string>& codes) {
   std::vector<std::pair<std::string, formats::ConfigDict>> collected;
   for (const std::string& code : codes) {
-    const std::string path = PresetFilePath(program_path, pclass, code);
+    const std::string path = installation.PresetFile(pclass, code).str();
     if (!platform::Exists(path)) continue;
     formats::ConfigDict presets = LoadPresetFile(path);
     presets.Erase("__filename");
@@ -144,7 +135,7 @@ PresetMergeError::PresetMergeError(std::string code, std::string path, const std
       code_(std::move(code)),
       path_(std::move(path)) {}
 
-std::vector<PresetMerge> PlanPresetInstall(std::string_view program_path, std::string_view chosen,
+std::vector<PresetMerge> PlanPresetInstall(const common::Installation& installation, std::string_view chosen,
                                            const PresetPackage& package) {
   // The package's layouts by code, looked up once per catalogue entry: a
   // package of many layouts costs time linear in their number.
@@ -160,7 +151,7 @@ std::vector<PresetMerge> PlanPresetInstall(std::string_view program_path, std::s
     const auto found = by_code.find(code);
     if (found == by_code.end()) continue;
     const formats::ConfigDict* incoming = found->second;
-    const std::string path = PresetFilePath(program_path, chosen, code);
+    const std::string path = installation.PresetFile(chosen, code).str();
     if (!platform::Exists(path)) continue;
     PresetMerge merge{path, LoadPresetFile(path), 0};
     // Walks the package's own entries of this layout and never changes
@@ -194,7 +185,7 @@ PresetWriteResult WritePresetMerges(const std::vector<PresetMerge>& merges) {
   return result;
 }
 
-InstallOutcome InstallPresetPackage(std::string_view program_path, const PresetPackage& package,
+InstallOutcome InstallPresetPackage(const common::Installation& installation, const PresetPackage& package,
                                     std::string_view chosen, Reporter& reporter) {
   if (!ClassesCompatible(package.pclass, chosen)) {
     reporter.Error(kInstallPresetsTitle, "Improper format for presets");
@@ -202,7 +193,7 @@ InstallOutcome InstallPresetPackage(std::string_view program_path, const PresetP
   }
   std::vector<PresetMerge> merges;
   try {
-    merges = PlanPresetInstall(program_path, chosen, package);
+    merges = PlanPresetInstall(installation, chosen, package);
   } catch (const PresetFileError& error) {
     reporter.Error(kInstallPresetsTitle, std::string(error.what()) + "\n\nNo preset file was changed.");
     return InstallOutcome::kUnreadableFile;

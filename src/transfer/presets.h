@@ -3,8 +3,9 @@
 // GUI asks its questions and hands the answers in here; the benchmark and
 // the tool give them as values.
 //
-// Preset files live at PROGRAMPATH\Preferences\<class>\presets.<layout code>
-// and are sectioned settings files (formats/settings_file.h).
+// Preset files are sectioned settings files (formats/settings_file.h), one
+// per class and layout where the installation keeps them
+// (common::Installation::PresetFile).
 
 #include <cstddef>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/installation.h"
 #include "formats/settings_dict.h"
 #include "transfer/packages.h"
 #include "transfer/reporter.h"
@@ -28,9 +30,6 @@ inline constexpr std::string_view kInstallPresetsTitle = "Installing Presets";
 // the codes, the first word of each title, or the entries themselves.
 enum class LayoutListMode { kCode, kName, kFull };
 std::vector<std::string> GetListOfLayouts(LayoutListMode mode);
-
-// PROGRAMPATH + "\Preferences\" + class + "\presets." + code.
-std::string PresetFilePath(std::string_view program_path, std::string_view pclass, std::string_view code);
 
 // A preset file that exists but cannot be read or parsed. what() is the
 // message for the user: the file and the reason.
@@ -49,7 +48,7 @@ class PresetFileError : public std::runtime_error {
 // whose preset file does not exist, or holds no option, is left out; each
 // ConfigDict is without "__filename". Throws PresetFileError for a file that
 // exists and does not read: a package without it would be incomplete.
-std::vector<std::pair<std::string, formats::ConfigDict>> CollectPresets(std::string_view program_path,
+std::vector<std::pair<std::string, formats::ConfigDict>> CollectPresets(const common::Installation& installation,
                                                                         std::string_view pclass,
                                                                         const std::vector<std::string>& codes);
 
@@ -100,7 +99,7 @@ class PresetMergeError : public std::runtime_error {
 // package's layouts plus the catalogue. Throws PresetFileError for a local
 // file that does not read, PresetMergeError for a merge that would not read
 // back.
-std::vector<PresetMerge> PlanPresetInstall(std::string_view program_path, std::string_view chosen,
+std::vector<PresetMerge> PlanPresetInstall(const common::Installation& installation, std::string_view chosen,
                                            const PresetPackage& package);
 
 // Which files were rewritten, and which could not be.
@@ -127,7 +126,7 @@ enum class InstallOutcome {
 // Presets"). Every local file is read, merged and its result read back
 // before the first is written, so a file that does not read, or a merge
 // that would not read back, leaves every file as it was.
-InstallOutcome InstallPresetPackage(std::string_view program_path, const PresetPackage& package,
+InstallOutcome InstallPresetPackage(const common::Installation& installation, const PresetPackage& package,
                                     std::string_view chosen, Reporter& reporter);
 
 }  // namespace vantrel::transfer

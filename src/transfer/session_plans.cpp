@@ -9,13 +9,6 @@ namespace vantrel::transfer {
 
 namespace {
 
-std::string PlanFolder(std::string_view program_path, std::string_view pclass) {
-  std::string folder(program_path);
-  folder += "\\Preferences\\";
-  folder += pclass;
-  return folder;
-}
-
 // Characters that would let a pool name leave the class's folder or that
 // Windows refuses in a file name.
 bool ForbiddenInName(char32_t code) {
@@ -24,22 +17,6 @@ bool ForbiddenInName(char32_t code) {
 }
 
 }  // namespace
-
-std::string ClientPlanPath(std::string_view data_path, std::string_view client_id, std::string_view pclass,
-                           std::string_view code) {
-  std::string path(data_path);
-  path += "\\";
-  path += client_id;
-  path += "\\";
-  path += pclass;
-  path += "\\stages.";
-  path += code;
-  return path;
-}
-
-std::string DefaultPlanPath(std::string_view program_path, std::string_view pclass, std::string_view code) {
-  return PlanFolder(program_path, pclass) + "\\stages." + std::string(code);
-}
 
 std::string _fixup(std::string_view name) {
   std::string fixed;
@@ -59,11 +36,6 @@ std::string _fixup(std::string_view name) {
     fixed.push_back(!byte || ForbiddenInName(code) ? '$' : static_cast<char>(*byte));
   }
   return fixed;
-}
-
-std::string PoolPlanPath(std::string_view program_path, std::string_view pclass, std::string_view code,
-                         std::string_view name) {
-  return PlanFolder(program_path, pclass) + "\\stages$" + _fixup(name) + "." + std::string(code);
 }
 
 StagesFileError::StagesFileError(std::string path, const std::string& reason)
@@ -109,16 +81,16 @@ std::string ConfirmationText(const SessionPlanPackage& package) {
          "\n\nIs this the one you want?";
 }
 
-PlanDestination PoolDestination(std::string_view program_path, std::string_view pclass, std::string_view code,
-                                const std::optional<std::string>& name) {
-  return {std::string(pclass),
-          name ? PoolPlanPath(program_path, pclass, code, *name) : DefaultPlanPath(program_path, pclass, code),
-          std::nullopt};
+PlanDestination PoolDestination(const common::Installation& installation, std::string_view pclass,
+                                std::string_view code, const std::optional<std::string>& name) {
+  const common::Installation::Path path =
+      name ? installation.PoolPlan(pclass, code, _fixup(*name)) : installation.DefaultPlan(pclass, code);
+  return {std::string(pclass), path.str(), std::nullopt};
 }
 
-PlanDestination ClientDestination(std::string_view data_path, std::string_view client_id, std::string_view pclass,
-                                  std::string_view code) {
-  return {std::string(pclass), ClientPlanPath(data_path, client_id, pclass, code), std::string(client_id)};
+PlanDestination ClientDestination(const common::Installation& installation, std::string_view client_id,
+                                  std::string_view pclass, std::string_view code) {
+  return {std::string(pclass), installation.ClientPlan(client_id, pclass, code).str(), std::string(client_id)};
 }
 
 std::string InstallSuccessText(const SessionPlanPackage& package, const PlanDestination& destination) {
@@ -127,9 +99,10 @@ std::string InstallSuccessText(const SessionPlanPackage& package, const PlanDest
          recipient + ")";
 }
 
-PlanInstallOutcome FinishSessionPlanInstall(std::string_view program_path, const SessionPlanPackage& package,
-                                            const PlanDestination& destination, Reporter& reporter) {
-  if (!platform::Exists(PresetFilePath(program_path, destination.pclass, package.layout))) {
+PlanInstallOutcome FinishSessionPlanInstall(const common::Installation& installation,
+                                            const SessionPlanPackage& package, const PlanDestination& destination,
+                                            Reporter& reporter) {
+  if (!platform::Exists(installation.PresetFile(destination.pclass, package.layout).str())) {
     reporter.Error(kInstallSessionPlanTitle, "Not supported in this configuration of Arvel");
     return PlanInstallOutcome::kNotSupported;
   }

@@ -3,10 +3,9 @@
 // GUI asks its questions and hands the answers in here; tests and the tool
 // give them as values.
 //
-// A session plan is a stages file of plain text lines:
-//   - a client's:         DATAPATH\<client id>\<class>\stages.<layout>
-//   - a class's default:  PROGRAMPATH\Preferences\<class>\stages.<layout>
-//   - a pool plan:        PROGRAMPATH\Preferences\<class>\stages$<name>.<layout>
+// A session plan is a stages file of plain text lines: a client's plan, a
+// class's default plan or a pool plan, each where the installation keeps it
+// (common/installation.h).
 // Strings from packages and client records are host bytes (Windows-1252);
 // texts handed to a Reporter are UTF-8.
 
@@ -16,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/installation.h"
 #include "transfer/packages.h"
 #include "transfer/reporter.h"
 
@@ -25,23 +25,12 @@ namespace vantrel::transfer {
 inline constexpr std::string_view kExportSessionPlanTitle = "Creating Installable Session Plan";
 inline constexpr std::string_view kInstallSessionPlanTitle = "Installing Session Plan";
 
-// DATAPATH + "\" + client id + "\" + class + "\stages." + code.
-std::string ClientPlanPath(std::string_view data_path, std::string_view client_id, std::string_view pclass,
-                           std::string_view code);
-// PROGRAMPATH + "\Preferences\" + class + "\stages." + code.
-std::string DefaultPlanPath(std::string_view program_path, std::string_view pclass, std::string_view code);
-
 // The pool plan name for the text of the name prompt (UTF-8), as host bytes
 // that stay one file name in the class's folder: every blank, "\", "/", ":",
 // every character Windows forbids in file names (* ? " < > |, control
 // characters, NUL included) and every character Windows-1252 cannot store
 // (or byte that is not UTF-8) becomes "$". Nothing else changes; "" stays "".
 std::string _fixup(std::string_view name);
-
-// The default plan's file name with "$" + _fixup(name) before its full stop:
-// PROGRAMPATH\Preferences\<class>\stages$<name>.<code>.
-std::string PoolPlanPath(std::string_view program_path, std::string_view pclass, std::string_view code,
-                         std::string_view name);
 
 // A stages file that exists but cannot be read. what() is the message for
 // the user: the file and the reason.
@@ -88,12 +77,13 @@ struct PlanDestination {
 };
 
 // The pool branch: the default plan of the class when `name` is no value
-// (the name prompt answered "Default"), else the pool plan of that name.
-PlanDestination PoolDestination(std::string_view program_path, std::string_view pclass, std::string_view code,
-                                const std::optional<std::string>& name);
+// (the name prompt answered "Default"), else the pool plan named
+// _fixup(name) (Installation::PoolPlan).
+PlanDestination PoolDestination(const common::Installation& installation, std::string_view pclass,
+                                std::string_view code, const std::optional<std::string>& name);
 // The client branch: the client's plan for the class of the chosen line.
-PlanDestination ClientDestination(std::string_view data_path, std::string_view client_id, std::string_view pclass,
-                                  std::string_view code);
+PlanDestination ClientDestination(const common::Installation& installation, std::string_view client_id,
+                                  std::string_view pclass, std::string_view code);
 
 // "Success (<PCLASS> layout <LAYOUT> <recipient>)", the recipient " for " +
 // client id in the client branch and empty in the pool branch.
@@ -112,7 +102,8 @@ enum class PlanInstallOutcome {
 // "Improper format for session plan"); then the STAGE lines are written as
 // text (CR LF on disk) over the destination through the safe write, and the
 // success is reported. Every report is titled "Installing Session Plan".
-PlanInstallOutcome FinishSessionPlanInstall(std::string_view program_path, const SessionPlanPackage& package,
-                                            const PlanDestination& destination, Reporter& reporter);
+PlanInstallOutcome FinishSessionPlanInstall(const common::Installation& installation,
+                                            const SessionPlanPackage& package, const PlanDestination& destination,
+                                            Reporter& reporter);
 
 }  // namespace vantrel::transfer

@@ -343,7 +343,7 @@ TEST_F(MainLoopTest, EachActionReturnsToTheMenuUntilDone) {
     });
   }
   common::Edict edict = StandaloneEdict("C:\\Arvel");
-  main(interp(), std::nullopt, edict, actions);
+  RunMenu(interp(), edict, actions);
   EXPECT_EQ(ran, (std::vector<std::string>{"three", "one", "zero", "two"}));
 }
 
@@ -353,7 +353,7 @@ TEST_F(MainLoopTest, ClosingTheMainWindowAtTheMenuEndsItLikeDone) {
                                            }});
   ScriptedResponder responder;
   responder.Then([](DialogDriver&) { testing::SendCloseRequest(testing::FindToplevel("Arvel Vantrel")); });
-  main(interp(), std::nullopt, StandaloneEdict("C:\\Arvel"), actions);
+  RunMenu(interp(), StandaloneEdict("C:\\Arvel"), actions);
   EXPECT_EQ(testing::FindToplevel("Arvel Vantrel"), "");
   EXPECT_EQ(testing::FindToplevel(kMenuTitle), "");
 }
@@ -381,7 +381,7 @@ TEST_F(MainLoopTest, ClosingTheMainWindowDuringAnActionIsRefused) {
     box.PressReturn();
   });
   responder.Then([](DialogDriver& menu) { menu.Press("Done"); });
-  main(interp(), std::nullopt, StandaloneEdict("C:\\Arvel"), actions);
+  RunMenu(interp(), StandaloneEdict("C:\\Arvel"), actions);
   EXPECT_EQ(answers, (std::vector<std::optional<std::string>>{"OK"}));
   EXPECT_EQ(responder.seen(), (std::vector<std::string>{kMenuTitle, "Action box", kMenuTitle}));
 }
@@ -396,7 +396,7 @@ TEST_F(MainLoopTest, FailingActionIsReportedUnderItsNameAndTheMenuComesBack) {
   ScriptedResponder responder;
   responder.Then([](DialogDriver& menu) { menu.Press("Install Presets\n (You select protocol class)"); });
   responder.Then([](DialogDriver& menu) { menu.Close(); });
-  main(interp(), std::nullopt, StandaloneEdict("C:\\Arvel"), actions);
+  RunMenu(interp(), StandaloneEdict("C:\\Arvel"), actions);
   ASSERT_EQ(dialogs.message_requests.size(), 1u);
   EXPECT_EQ(dialogs.message_requests[0].title, "Installing Presets");
   EXPECT_EQ(dialogs.message_requests[0].message, "disk on fire");
@@ -411,7 +411,7 @@ TEST_F(MainLoopTest, EmbeddedCallUsesTheHostsEdictUnchanged) {
   host.SetText("DATAPATH", "D:\\Clients");
   ScriptedResponder responder;
   responder.Then([](DialogDriver& menu) { menu.Press("Done"); });
-  main(interp(), Root(), host, DefaultMenuActions());
+  main(interp(), Root(), host);
   EXPECT_EQ(clients::GetLayoutCode("ALL"), (std::vector<std::string>{"5", "8z"}));
   EXPECT_EQ(clients::localedict().Text("DATAPATH"), "D:\\Clients");
   EXPECT_FALSE(clients::localedict().FixFont().has_value());
@@ -423,7 +423,7 @@ TEST_F(MainLoopTest, MissingSequenceDatabaseStillShowsTheMenuWithBuiltInLayouts)
   common::Edict edict = StandaloneEdict((dir / "nothing-here").string());
   ScriptedResponder responder;
   responder.Then([](DialogDriver& menu) { menu.Close(); });
-  main(interp(), std::nullopt, edict);
+  RunMenu(interp(), edict);
   EXPECT_EQ(responder.seen(), std::vector<std::string>{kMenuTitle});
   EXPECT_EQ(clients::layout_list().size(), 19u);
 }

@@ -25,10 +25,13 @@ TEST(InstallationTest, NamesEveryPlaceBelowItsFolders) {
       {site.DefaultPlan("AT", "12"), "D:\\Host\\Preferences\\AT\\stages.12"},
       {site.PoolPlan("AT", "12", "Week$1"), "D:\\Host\\Preferences\\AT\\stages$Week$1.12"},
       {site.ValueFolder(), "D:\\Host\\Preferences\\Settings"},
+      {site.ValueFile("paths.nin"), "D:\\Host\\Preferences\\Settings\\paths.nin"},
       {site.DefinitionFolder(), "D:\\Host\\BIN\\SETTINGS"},
+      {site.DefinitionFile("configdict.pkl"), "D:\\Host\\BIN\\SETTINGS\\configdict.pkl"},
       {site.SequenceDatabase(), "D:\\Host\\BIN\\Protocol\\seqdb.dat"},
       // A trailing separator on the data folder is not doubled.
       {site.ClientFolder("00042"), "\\\\server\\share\\clients\\00042"},
+      {site.ClientClassFolder("00042", "EXP"), "\\\\server\\share\\clients\\00042\\EXP"},
       {site.ClientPlan("00042", "EXP", "5"), "\\\\server\\share\\clients\\00042\\EXP\\stages.5"},
       {site.ClientIndex(), "\\\\server\\share\\clients\\Clients.index"},
       {site.ClientIndexWork(), "\\\\server\\share\\clients\\Clients.indexWORK"},

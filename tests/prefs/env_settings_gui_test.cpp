@@ -40,7 +40,7 @@ class EnvSettingsGuiTest : public testing::GuiTest {
                    "\r\nTimeout = soon\r\n");
   }
   void TearDown() override {
-    IgnoreErrors(0);
+    SetValidationMessages(ValidationMessages::kShown);
     GuiTest::TearDown();
   }
   std::string Program() const { return (dir_ / "Arvel").string(); }
@@ -95,7 +95,7 @@ TEST_F(EnvSettingsGuiTest, ConfigurationErrorBoxWhenNotSilenced) {
   natives.message_answers.push_back("ok");
   tk::ScopedNativeDialogs scoped(natives);
   GuiPrefsReporter reporter(interp());
-  IgnoreErrors(0);
+  SetValidationMessages(ValidationMessages::kShown);
   const auto merged = PrefsDict("prefdict.pkl", reporter,
                                 {.basepath = (dir_ / "Arvel/Preferences/Settings").string(),
                                  .deffilebase = (dir_ / "Arvel/BIN/SETTINGS").string()});

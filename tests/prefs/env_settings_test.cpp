@@ -39,7 +39,7 @@ class EnvSettingsTest : public ::testing::Test {
     dir_.Write("Arvel/Preferences/Settings/.keep", "");
     dir_.Write("Arvel/BIN/SETTINGS/.keep", "");
   }
-  void TearDown() override { IgnoreErrors(0); }
+  void TearDown() override { SetValidationMessages(ValidationMessages::kShown); }
   std::string Program() const { return (dir_ / "Arvel").string(); }
   std::string Host(const std::string& relative) const { return (dir_ / relative).string(); }
   void DefinePaths() { WriteDefinitions(Host("Arvel/BIN/SETTINGS/prefdict.pkl"), Dict({{"01Paths", PathsPage()}})); }

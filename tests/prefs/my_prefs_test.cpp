@@ -32,8 +32,8 @@ StreamValue PathsPage() {
 
 class PrefsDictTest : public ::testing::Test {
  protected:
-  void SetUp() override { IgnoreErrors(0); }
-  void TearDown() override { IgnoreErrors(0); }
+  void SetUp() override { SetValidationMessages(ValidationMessages::kShown); }
+  void TearDown() override { SetValidationMessages(ValidationMessages::kShown); }
   std::string Folder() const { return dir_.path().string(); }
   void Define(const StreamValue& definitions, const std::string& name = "prefdict.pkl") {
     WriteDefinitions((dir_ / name).string(), definitions);
@@ -159,11 +159,55 @@ TEST_F(PrefsDictTest, SilencingSwitchAndOneMessagePerBadValue) {
   EXPECT_EQ(reporter_.configuration_errors,
             std::vector<std::string>{"Error in configuration\nsoon is invalid for Seconds to wait\nPlease fix"});
   reporter_.configuration_errors.clear();
-  IgnoreErrors(1);
+  SetValidationMessages(ValidationMessages::kSilenced);
   const auto merged = Merge();
   EXPECT_TRUE(reporter_.configuration_errors.empty());
   EXPECT_EQ(*merged->Find("Timeout"), B("soon"));
 }
+
+// The host's own switch takes any number: every non-zero one silences.
+TEST_F(PrefsDictTest, TheHostsSwitchSilencesForEveryNonZeroNumber) {
+  Define(Dict({{"01Paths", PathsPage()}}));
+  dir_.Write("paths.nin", "Timeout = soon\r\nPrintDir = P\r\n");
+  struct Row {
+    int ignore;
+    std::size_t boxes;
+  };
+  for (const Row row : {Row{1, 0}, Row{0, 1}, Row{-1, 0}, Row{0, 1}, Row{2, 0}}) {
+    reporter_.configuration_errors.clear();
+    IgnoreErrors(row.ignore);
+    EXPECT_EQ(ErrorsIgnored(), row.boxes == 0) << "IgnoreErrors(" << row.ignore << ")";
+    (void)Merge();
+    EXPECT_EQ(reporter_.configuration_errors.size(), row.boxes) << "IgnoreErrors(" << row.ignore << ")";
+  }
+}
+
+struct FoldersRow {
+  const char* name;
+  std::string basepath;
+  std::optional<std::string> deffilebase;
+  PrefsFolders expected;
+};
+
+void PrintTo(const FoldersRow& row, std::ostream* out) { *out << row.name; }
+
+class PrefsFoldersTest : public ::testing::TestWithParam<FoldersRow> {};
+
+TEST_P(PrefsFoldersTest, FileNamesAreAppendedToThem) {
+  EXPECT_EQ(ResolvePrefsFolders(GetParam().basepath, GetParam().deffilebase), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PrefsFoldersTest,
+    ::testing::Values(
+        FoldersRow{"BackslashAdded", "C:\\A\\Settings", "C:\\A\\BIN", {"C:\\A\\Settings\\", "C:\\A\\BIN\\"}},
+        FoldersRow{"BackslashNotDoubled", "C:\\A\\", "C:\\B\\", {"C:\\A\\", "C:\\B\\"}},
+        FoldersRow{"NoDefinitionFolderTakesTheValueFolder", "C:\\A", std::nullopt, {"C:\\A\\", "C:\\A\\"}},
+        FoldersRow{"EmptyDefinitionFolderTakesTheValueFolder", "C:\\A", "", {"C:\\A\\", "C:\\A\\"}},
+        FoldersRow{"EmptyValueFolderIsTheCurrentOne", "", std::nullopt, {"", ""}},
+        // A host path: only a backslash counts as its end.
+        FoldersRow{"HostPathEndingInASlash", "/srv/a/", std::nullopt, {"/srv/a/\\", "/srv/a/\\"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrefsDictTest, LimitationMakesTheValueReadOnly) {
   Define(Dict({{"01Paths", PathsPage()}}));
@@ -196,7 +240,7 @@ class MergeOldTest : public PrefsDictTest {
     dir_.Write("values/.keep", "");
     Define(Dict({{"01Devices", DevicesPage()}}));
   }
-  std::optional<StreamValue> MergeOld(int mergeold) {
+  std::optional<StreamValue> MergeOld(OldDeviceSettings mergeold) {
     return PrefsDict("prefdict.pkl", reporter_,
                      {.basepath = (dir_ / "values").string(), .deffilebase = Folder(), .mergeold = mergeold});
   }
@@ -204,7 +248,7 @@ class MergeOldTest : public PrefsDictTest {
 
 TEST_F(MergeOldTest, OldDeviceFileCarriesItsValuesOver) {
   dir_.Write("devs.nin", "ProComp = 0x2F8\r\nInput_Source = Simulator\r\n");
-  const auto merged = MergeOld(1);
+  const auto merged = MergeOld(OldDeviceSettings::kCarryOver);
   EXPECT_EQ(*merged->Find("ProComp"), B("0x2F8"));
   EXPECT_EQ(*merged->Find("Input_Source"), B("Simulator"));
   const std::string fresh = dir_.Read("values/devs.nin");
@@ -221,7 +265,7 @@ TEST_F(MergeOldTest, WithoutAnOldFileTheDefaultsAndAnOldFileOfDefaults) {
 
 TEST_F(MergeOldTest, ModeTwoTakesTheDisplayModeOnly) {
   dir_.Write("values/devs.ninx", "DisplayMode = Dual\r\nProComp = 0x100\r\n");
-  (void)MergeOld(2);
+  (void)MergeOld(OldDeviceSettings::kDisplayModeOnly);
   const std::string fresh = dir_.Read("values/devs.nin");
   EXPECT_NE(fresh.find("DisplayMode = Dual\r\n"), std::string::npos);
   EXPECT_NE(fresh.find("ProComp = 0x3F8\r\n"), std::string::npos);
@@ -278,7 +322,7 @@ TEST_P(StringKindTest, PageReadsAndWritesHostBytes) {
                                 {.basepath = (dir_ / "values").string(),
                                  .limitations = {{"Devices", {"Level"}}},
                                  .deffilebase = Folder(),
-                                 .mergeold = 1});
+                                 .mergeold = OldDeviceSettings::kCarryOver});
   ASSERT_TRUE(merged);
   // Converted once: the default is host bytes in the settings and the file.
   EXPECT_EQ(*merged->Find("Owner"), B("Zo\xEB"));

@@ -12,6 +12,7 @@
 #include "demo/demo_installation.h"
 #include "app/main_menu.h"
 #include "clients/layouts.h"
+#include "common/installation.h"
 #include "formats/settings_file.h"
 #include "package_fixtures.h"
 #include "platform/files.h"
@@ -281,7 +282,8 @@ TEST_F(PresetsGuiTest, AnUnreadablePresetFileEndsTheExportWithAnErrorNamingIt) {
   ASSERT_EQ(native_.message_requests.size(), 1u);
   EXPECT_EQ(native_.message_requests[0].title, "Creating Installable Presets");
   EXPECT_EQ(native_.message_requests[0].icon, tk::MessageBoxIcon::kError);
-  EXPECT_NE(native_.message_requests[0].message.find(PresetFilePath(a_.program, "SMR", "14ab")), std::string::npos)
+  const std::string unreadable = common::Installation(a_.program).PresetFile("SMR", "14ab").str();
+  EXPECT_NE(native_.message_requests[0].message.find(unreadable), std::string::npos)
       << native_.message_requests[0].message;
   EXPECT_EQ(a_.ExportFolder(), exported_before);
 }

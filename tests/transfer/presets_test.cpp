@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "clients/layouts.h"
+#include "common/installation.h"
 #include "formats/settings_file.h"
 #include "package_fixtures.h"
 #include "recording_reporter.h"
@@ -33,7 +34,7 @@ class PresetsTest : public ::testing::Test {
  protected:
   void SetUp() override { clients::ResetLayoutCatalogue(); }
   void TearDown() override { clients::ResetLayoutCatalogue(); }
-  std::string Program() const { return dir_.path().string(); }
+  common::Installation Installation() const { return common::Installation(dir_.path().string()); }
   std::string File(const std::string& pclass, const std::string& code) const {
     return dir_.Read("Preferences/" + pclass + "/presets." + code);
   }
@@ -60,7 +61,7 @@ TEST_F(PresetsTest, CollectSkipsMissingAndEmptyFilesAndKeepsTheAskedOrder) {
   WriteFile("SMR", "5", "; only a comment\n");
   WriteFile("SMR", "14ab", "[Relax]\nSound=chime\n");
   WriteFile("AT", "6i", "[Other]\nx=1\n");
-  const auto collected = CollectPresets(Program(), "SMR", {"14ab", "5", "6i", "8"});
+  const auto collected = CollectPresets(Installation(), "SMR", {"14ab", "5", "6i", "8"});
   ASSERT_EQ(collected.size(), 2u);
   EXPECT_EQ(collected[0].first, "14ab");
   EXPECT_EQ(collected[1].first, "8");
@@ -71,10 +72,10 @@ TEST_F(PresetsTest, CollectRefusesAFileThatDoesNotRead) {
   WriteFile("SMR", "5", "[Baseline]\nDuration = 60\n");
   WriteFile("SMR", "8", "Duration = 60 before any section\n");
   try {
-    CollectPresets(Program(), "SMR", {"5", "8"});
+    CollectPresets(Installation(), "SMR", {"5", "8"});
     ADD_FAILURE() << "no error";
   } catch (const PresetFileError& error) {
-    EXPECT_EQ(error.path(), PresetFilePath(Program(), "SMR", "8"));
+    EXPECT_EQ(error.path(), Installation().PresetFile("SMR", "8").str());
     EXPECT_NE(std::string(error.what()).find(error.path()), std::string::npos) << error.what();
   }
 }
@@ -128,12 +129,12 @@ TEST_F(PresetsTest, InstallMergesValueByValueAndKeepsLocalOptions) {
   package.layouts.emplace_back("99", formats::ConfigDict{{"baseline.duration", "1"}});  // not in the catalogue
   WriteFile("SMR", "99", "[Baseline]\nDuration = 5\n");
 
-  const std::vector<PresetMerge> merges = PlanPresetInstall(Program(), "SMR", package);
+  const std::vector<PresetMerge> merges = PlanPresetInstall(Installation(), "SMR", package);
   ASSERT_EQ(merges.size(), 1u);
   EXPECT_EQ(merges[0].changed, 2u);
 
   RecordingReporter reporter;
-  EXPECT_EQ(InstallPresetPackage(Program(), package, "SMR", reporter), InstallOutcome::kUpdated);
+  EXPECT_EQ(InstallPresetPackage(Installation(), package, "SMR", reporter), InstallOutcome::kUpdated);
   EXPECT_EQ(reporter.reports, (std::vector<Report>{{false, "Installing Presets", "Success updating presets"}}));
   EXPECT_EQ(Load("SMR", "8"), (formats::ConfigDict{{"baseline.duration", "60"},
                                                    {"baseline.description", "baseline for layout 8"},
@@ -146,7 +147,7 @@ TEST_F(PresetsTest, InstallMergesValueByValueAndKeepsLocalOptions) {
 
   reporter.reports.clear();
   const std::string after_first = File("SMR", "8");
-  EXPECT_EQ(InstallPresetPackage(Program(), package, "SMR", reporter), InstallOutcome::kNothingNeeded);
+  EXPECT_EQ(InstallPresetPackage(Installation(), package, "SMR", reporter), InstallOutcome::kNothingNeeded);
   EXPECT_EQ(reporter.reports,
             (std::vector<Report>{{true, "Installing Presets", "No presets needed installation!"}}));
   EXPECT_EQ(File("SMR", "8"), after_first);
@@ -156,7 +157,7 @@ TEST_F(PresetsTest, IncompatibleClassesAreRefusedBeforeAnyFileIsRead) {
   WriteFile("SMR", "8", "not a settings file\n");
   PresetPackage package{{"t", false}, "AT", {{"8", formats::ConfigDict{{"a.b", "1"}}}}};
   RecordingReporter reporter;
-  EXPECT_EQ(InstallPresetPackage(Program(), package, "SMR", reporter), InstallOutcome::kIncompatible);
+  EXPECT_EQ(InstallPresetPackage(Installation(), package, "SMR", reporter), InstallOutcome::kIncompatible);
   EXPECT_EQ(reporter.reports, (std::vector<Report>{{true, "Installing Presets", "Improper format for presets"}}));
 }
 
@@ -169,7 +170,7 @@ TEST_F(PresetsTest, LayoutsSharingOneDictionaryInTheStreamAreMergedEachOnItsOwn)
   const PresetPackage package = DecodePresetPackage(
       Archive("Presets.", Dict({{"TITLE", B("t")}, {"PCLASS", B("SMR")}, {"5", shared}, {"8", shared}})));
   RecordingReporter reporter;
-  EXPECT_EQ(InstallPresetPackage(Program(), package, "SMR", reporter), InstallOutcome::kUpdated);
+  EXPECT_EQ(InstallPresetPackage(Installation(), package, "SMR", reporter), InstallOutcome::kUpdated);
   EXPECT_EQ(Load("SMR", "8"), (formats::ConfigDict{{"baseline.duration", "90"}}));
   EXPECT_EQ(File("SMR", "5"), "[Baseline]\nDuration = 90\n");
 }
@@ -181,19 +182,19 @@ TEST_F(PresetsTest, AFileThatDoesNotReadStopsTheInstallBeforeAnythingIsWritten) 
   package.layouts.emplace_back("5", formats::ConfigDict{{"baseline.duration", "31"}});
   package.layouts.emplace_back("8", formats::ConfigDict{{"baseline.duration", "31"}});
   RecordingReporter reporter;
-  EXPECT_EQ(InstallPresetPackage(Program(), package, "SMR", reporter), InstallOutcome::kUnreadableFile);
+  EXPECT_EQ(InstallPresetPackage(Installation(), package, "SMR", reporter), InstallOutcome::kUnreadableFile);
   ASSERT_EQ(reporter.reports.size(), 1u);
   EXPECT_TRUE(reporter.reports[0].error);
   EXPECT_EQ(reporter.reports[0].title, "Installing Presets");
-  EXPECT_NE(reporter.reports[0].text.find(PresetFilePath(Program(), "SMR", "8")), std::string::npos);
+  EXPECT_NE(reporter.reports[0].text.find(Installation().PresetFile("SMR", "8").str()), std::string::npos);
   EXPECT_EQ(File("SMR", "5"), "[Baseline]\nDuration = 30\n");
 }
 
 TEST_F(PresetsTest, TheUnreadableFileIsNamedOnce) {
   WriteFile("SMR", "8", "Duration = 60 before any section\n");
-  const std::string path = PresetFilePath(Program(), "SMR", "8");
+  const std::string path = Installation().PresetFile("SMR", "8").str();
   try {
-    CollectPresets(Program(), "SMR", {"8"});
+    CollectPresets(Installation(), "SMR", {"8"});
     ADD_FAILURE() << "no error";
   } catch (const PresetFileError& error) {
     const std::string text = error.what();
@@ -226,13 +227,13 @@ TEST_P(PresetsUnreadableMerge, IsRefusedBeforeAnyWrite) {
   package.layouts.emplace_back("5", formats::ConfigDict{{"baseline.duration", "31"}});
   package.layouts.emplace_back("8", formats::ConfigDict{{row.incoming.first, row.incoming.second}});
   RecordingReporter reporter;
-  EXPECT_EQ(InstallPresetPackage(Program(), package, "SMR", reporter), InstallOutcome::kUnreadableResult);
+  EXPECT_EQ(InstallPresetPackage(Installation(), package, "SMR", reporter), InstallOutcome::kUnreadableResult);
   ASSERT_EQ(reporter.reports.size(), 1u);
   EXPECT_TRUE(reporter.reports[0].error);
   EXPECT_EQ(reporter.reports[0].title, "Installing Presets");
   const std::string& text = reporter.reports[0].text;
   EXPECT_NE(text.find("layout 8"), std::string::npos) << text;
-  EXPECT_NE(text.find(PresetFilePath(Program(), "SMR", "8")), std::string::npos) << text;
+  EXPECT_NE(text.find(Installation().PresetFile("SMR", "8").str()), std::string::npos) << text;
   EXPECT_EQ(File("SMR", "5"), before5);
   EXPECT_EQ(File("SMR", "8"), before8);
 }
@@ -249,7 +250,7 @@ TEST_F(PresetsTest, ReferencesThatResolveAreInstalled) {
   WriteFile("SMR", "8", "[Baseline]\nDuration = 60\n");
   PresetPackage package{{"t", false}, "SMR", {{"8", formats::ConfigDict{{"baseline.note", "%(duration)s s"}}}}};
   RecordingReporter reporter;
-  EXPECT_EQ(InstallPresetPackage(Program(), package, "SMR", reporter), InstallOutcome::kUpdated);
+  EXPECT_EQ(InstallPresetPackage(Installation(), package, "SMR", reporter), InstallOutcome::kUpdated);
   EXPECT_EQ(*Load("SMR", "8").Find("baseline.note"), "60 s");
 }
 
@@ -261,13 +262,13 @@ TEST_F(PresetsTest, EntriesOutsideTheCatalogueDoNotStopTheInstall) {
   const PresetPackage package = DecodePresetPackage(Archive("Presets.", payload));
   EXPECT_EQ(package.ignored.size(), 2u);
   RecordingReporter reporter;
-  EXPECT_EQ(InstallPresetPackage(Program(), package, "SMR", reporter), InstallOutcome::kUpdated);
+  EXPECT_EQ(InstallPresetPackage(Installation(), package, "SMR", reporter), InstallOutcome::kUpdated);
   EXPECT_EQ(Load("SMR", "8"), (formats::ConfigDict{{"baseline.duration", "61"}}));
 }
 
 // Steps of the install's merge plan for a package of `count` layouts and a
 // catalogue of a tenth as many.
-std::size_t PlanStepsForLayouts(const std::string& program, std::size_t count) {
+std::size_t PlanStepsForLayouts(const common::Installation& installation, std::size_t count) {
   std::vector<std::pair<std::string, std::string>> catalogue{{"8", "8-trace"}};
   for (std::size_t i = 0; i < count / 10; ++i) catalogue.emplace_back("c" + std::to_string(i), "c");
   clients::MakeLayoutLists(catalogue);
@@ -275,14 +276,14 @@ std::size_t PlanStepsForLayouts(const std::string& program, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) package.layouts.emplace_back("k" + std::to_string(i), formats::ConfigDict{});
   package.layouts.emplace_back("8", formats::ConfigDict{{"baseline.duration", "61"}});
   const std::size_t before = detail::PackageSteps();
-  EXPECT_EQ(PlanPresetInstall(program, "SMR", package).size(), 1u);
+  EXPECT_EQ(PlanPresetInstall(installation, "SMR", package).size(), 1u);
   return detail::PackageSteps() - before;
 }
 
 TEST_F(PresetsTest, PlanningAnInstallOfManyLayoutsCostsLinearWork) {
   WriteFile("SMR", "8", "[Baseline]\nDuration = 60\n");
-  const std::size_t small = PlanStepsForLayouts(Program(), 5000);
-  const std::size_t large = PlanStepsForLayouts(Program(), 20000);
+  const std::size_t small = PlanStepsForLayouts(Installation(), 5000);
+  const std::size_t large = PlanStepsForLayouts(Installation(), 20000);
   EXPECT_LE(large, 5 * small) << small << " steps for 5,000 layouts, " << large << " for 20,000";
 }
 
@@ -317,14 +318,14 @@ TEST_F(PresetsTest, AFailedWriteIsReportedWithTheFilesThatWereUpdated) {
   InstallOutcome outcome;
   {
     FileSizeLimit limit(200);
-    outcome = InstallPresetPackage(Program(), package, "SMR", reporter);
+    outcome = InstallPresetPackage(Installation(), package, "SMR", reporter);
   }
   EXPECT_EQ(outcome, InstallOutcome::kSomeFailed);
   ASSERT_EQ(reporter.reports.size(), 1u);
   const Report& report = reporter.reports[0];
   EXPECT_TRUE(report.error);
-  const std::string path5 = PresetFilePath(Program(), "SMR", "5");
-  const std::string path8 = PresetFilePath(Program(), "SMR", "8");
+  const std::string path5 = Installation().PresetFile("SMR", "5").str();
+  const std::string path8 = Installation().PresetFile("SMR", "8").str();
   EXPECT_EQ(report.text, "Could not write these preset files:\n" + path8 + "\n\nThese preset files were updated:\n" + path5);
   EXPECT_EQ(Load("SMR", "5"), (formats::ConfigDict{{"baseline.duration", "31"}}));
   EXPECT_EQ(File("SMR", "8"), "[Baseline]\nDuration = 30\n");

@@ -180,7 +180,7 @@ TEST_F(SessionPlansGuiTest, ExportThroughTheMenuThenInstallIntoThePoolOfAnotherI
   responder.Then([](DialogDriver& menu) { menu.Press("Done"); });
   native_.save_answers = {package_path};
   native_.message_answers = {"ok"};
-  app::main(interp(), std::nullopt, a_.edict);
+  app::RunMenu(interp(), a_.edict);
 
   ASSERT_EQ(native_.save_requests.size(), 1u);
   const tk::FileDialogRequest& save = native_.save_requests[0];
@@ -216,7 +216,7 @@ TEST_F(SessionPlansGuiTest, ExportThroughTheMenuThenInstallIntoThePoolOfAnotherI
   native_.open_answers = {package_path};
   native_.message_answers = {"ok"};
   native_.message_requests.clear();
-  app::main(interp(), std::nullopt, b_.edict);
+  app::RunMenu(interp(), b_.edict);
 
   ASSERT_EQ(native_.open_requests.size(), 1u);
   const tk::FileDialogRequest& open = native_.open_requests[0];
@@ -278,6 +278,43 @@ TEST_F(SessionPlansGuiTest, DefaultAndClientBranchesReplaceTheirPlans) {
   Install(b_, package_path);
   ExpectOneBox(tk::MessageBoxIcon::kInfo, "Installing Session Plan", "Success (SMR layout 8x  for Elena_R)");
   EXPECT_EQ(b_.Bytes("CLIENTS/Elena_R/EXP/stages.8x"), written);
+}
+
+// A site whose client data lies away from the program folder: the export
+// reads the client's plan there, and the client branch writes there, while
+// the preset file that allows the layout is still the program folder's.
+TEST_F(SessionPlansGuiTest, ClientPlansAreInTheDataFolderTheEdictNames) {
+  tk::ScopedNativeDialogs scoped(native_);
+  const fs::path moved = b_.dir / "share" / "clients";
+  fs::create_directories(moved.parent_path());
+  fs::rename(b_.program + "/CLIENTS", moved);
+  b_.edict.SetText("DATAPATH", moved.string());
+  const std::string source = testing::ReadFileBytes(moved / "Bob/SMR/Stages.8");
+  const std::string package_path = b_.program + "/Export/moved.SPX";
+
+  ScriptedResponder responder;
+  responder.Then(PickClient("SMR", "bob"));
+  responder.Then(PickLayout("8"));
+  responder.Then([](DialogDriver& dialog) {
+    dialog.Type("Moved");
+    dialog.PressReturn();
+  });
+  native_.save_answers = {package_path};
+  native_.message_answers = {"ok"};
+  CreateInstallableSessionPlan(Main(), b_.edict);
+  ExpectOneBox(tk::MessageBoxIcon::kInfo, "Creating Installable Session Plan", "Success!\n(" + package_path + ")");
+  std::string joined;
+  for (const std::string& line : ReadSessionPlanPackage(package_path).stage) joined += line;
+  EXPECT_EQ(platform::ToHostText(joined), source);
+
+  responder.Then(Confirm("SMR", "Moved"));
+  responder.Then(Where("Specific client"));
+  responder.Then(PickClient("SMR", "zz_test"));
+  ASSERT_FALSE(fs::exists(moved / "zz_test/SMR/stages.8"));
+  Install(b_, package_path);
+  ExpectOneBox(tk::MessageBoxIcon::kInfo, "Installing Session Plan", "Success (SMR layout 8  for zz_test)");
+  EXPECT_EQ(testing::ReadFileBytes(moved / "zz_test/SMR/stages.8"), source);
+  EXPECT_FALSE(fs::exists(b_.program + "/CLIENTS"));
 }
 
 TEST_F(SessionPlansGuiTest, ATitleOutsideTheHostCodePageIsTypedStoredAsTextAndNamesAPoolPlan) {

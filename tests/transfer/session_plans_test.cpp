@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "common/edict.h"
+#include "common/installation.h"
 #include "recording_reporter.h"
 #include "support/temp_dir.h"
 
@@ -50,16 +52,28 @@ INSTANTIATE_TEST_SUITE_P(
                       FixupRow{"PunctuationWindowsAllows", "a.b-c_d'(1)&[2]", "a.b-c_d'(1)&[2]"}),
     [](const ::testing::TestParamInfo<FixupRow>& row) { return std::string(row.param.name); });
 
-TEST(SessionPlanPaths, JoinTheirPartsWithBackslashes) {
-  EXPECT_EQ(ClientPlanPath("C:\\Arvel\\CLIENTS", "C1", "SMR", "8"), "C:\\Arvel\\CLIENTS\\C1\\SMR\\stages.8");
-  EXPECT_EQ(DefaultPlanPath("C:\\Arvel", "SMR", "8"), "C:\\Arvel\\Preferences\\SMR\\stages.8");
-  EXPECT_EQ(PoolPlanPath("C:\\Arvel", "SMR", "8", "Beta plan 2"), "C:\\Arvel\\Preferences\\SMR\\stages$Beta$plan$2.8");
-  EXPECT_EQ(PoolPlanPath("C:\\Arvel", "SMR", "8", ""), "C:\\Arvel\\Preferences\\SMR\\stages$.8");
-  EXPECT_EQ(PoolDestination("C:\\Arvel", "EXP", "8x", std::nullopt),
+// An installation with the default folders of a stand-alone start below
+// `program`, its client data in `data` when given.
+common::Installation Site(const std::string& program, const std::optional<std::string>& data = std::nullopt) {
+  common::Edict edict;
+  common::SetDefaultFolders(edict, program);
+  if (data) edict.SetText("DATAPATH", *data);
+  return common::Installation::FromEdict(edict);
+}
+
+TEST(SessionPlanPaths, DestinationsAreTheInstallationsPlaces) {
+  const common::Installation arvel = Site("C:\\Arvel");
+  EXPECT_EQ(ClientDestination(arvel, "C1", "SMR", "8").path, "C:\\Arvel\\CLIENTS\\C1\\SMR\\stages.8");
+  EXPECT_EQ(PoolDestination(arvel, "SMR", "8", std::nullopt).path, "C:\\Arvel\\Preferences\\SMR\\stages.8");
+  EXPECT_EQ(PoolDestination(arvel, "SMR", "8", "Beta plan 2").path,
+            "C:\\Arvel\\Preferences\\SMR\\stages$Beta$plan$2.8");
+  EXPECT_EQ(PoolDestination(arvel, "SMR", "8", "").path, "C:\\Arvel\\Preferences\\SMR\\stages$.8");
+  EXPECT_EQ(PoolDestination(arvel, "EXP", "8x", std::nullopt),
             (PlanDestination{"EXP", "C:\\Arvel\\Preferences\\EXP\\stages.8x", std::nullopt}));
-  EXPECT_EQ(PoolDestination("C:\\Arvel", "EXP", "8x", "a/b"),
+  EXPECT_EQ(PoolDestination(arvel, "EXP", "8x", "a/b"),
             (PlanDestination{"EXP", "C:\\Arvel\\Preferences\\EXP\\stages$a$b.8x", std::nullopt}));
-  EXPECT_EQ(ClientDestination("D:\\Data", "ann", "AT", "6r"),
+  // Client data kept away from the program folder.
+  EXPECT_EQ(ClientDestination(Site("C:\\Arvel", "D:\\Data"), "ann", "AT", "6r"),
             (PlanDestination{"AT", "D:\\Data\\ann\\AT\\stages.6r", "ann"}));
 }
 
@@ -81,8 +95,8 @@ TEST(SessionPlanTexts, ConfirmationAndSuccessHaveTheirExactBlanks) {
   EXPECT_EQ(ConfirmationText(package), "This SMR protocol class contains :Caf\u00e9\n\nIs this the one you want?");
   package.title = {"\u0416", true};
   EXPECT_EQ(ConfirmationText(package), "This SMR protocol class contains :\u0416\n\nIs this the one you want?");
-  EXPECT_EQ(InstallSuccessText(package, PoolDestination("C:\\A", "SMR", "8", "x")), "Success (SMR layout 8 )");
-  EXPECT_EQ(InstallSuccessText(package, ClientDestination("C:\\D", "C1", "EXP", "8")),
+  EXPECT_EQ(InstallSuccessText(package, PoolDestination(Site("C:\\A"), "SMR", "8", "x")), "Success (SMR layout 8 )");
+  EXPECT_EQ(InstallSuccessText(package, ClientDestination(Site("C:\\D"), "C1", "EXP", "8")),
             "Success (SMR layout 8  for C1)");
 }
 
@@ -97,6 +111,7 @@ class SessionPlanFilesTest : public ::testing::Test {
   }
   std::string Program() const { return dir_.path().string(); }
   std::string Data() const { return (dir_ / "CLIENTS").string(); }
+  common::Installation Installation() const { return Site(Program(), Data()); }
   // Every file below the folder with its bytes.
   std::map<std::string, std::string> Files() const {
     std::map<std::string, std::string> files;
@@ -133,7 +148,7 @@ TEST_P(CompatibilityTest, DecidesBetweenThePackageClassAndTheChosenOne) {
   const CompatibilityRow& row = GetParam();
   const auto before = Files();
   const PlanInstallOutcome outcome = FinishSessionPlanInstall(
-      Program(), Plan(row.package_class, "8"), PoolDestination(Program(), row.chosen, "8", "p"), reporter_);
+      Installation(), Plan(row.package_class, "8"), PoolDestination(Installation(), row.chosen, "8", "p"), reporter_);
   EXPECT_EQ(outcome, row.outcome);
   ASSERT_EQ(reporter_.reports.size(), 1u);
   if (row.outcome == PlanInstallOutcome::kIncompatible) {
@@ -164,10 +179,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SessionPlanFilesTest, AMissingPresetFileIsRefusedBeforeTheClassesAreCompared) {
   const auto before = Files();
   // AT into SMR would also be incompatible: the preset file is checked first.
-  EXPECT_EQ(FinishSessionPlanInstall(Program(), Plan("AT", "8q"), PoolDestination(Program(), "SMR", "8q", std::nullopt),
+  EXPECT_EQ(FinishSessionPlanInstall(Installation(), Plan("AT", "8q"), PoolDestination(Installation(), "SMR", "8q", std::nullopt),
                                      reporter_),
             PlanInstallOutcome::kNotSupported);
-  EXPECT_EQ(FinishSessionPlanInstall(Program(), Plan("SMR", "5"), ClientDestination(Data(), "C1", "EXP", "5"),
+  EXPECT_EQ(FinishSessionPlanInstall(Installation(), Plan("SMR", "5"), ClientDestination(Installation(), "C1", "EXP", "5"),
                                      reporter_),
             PlanInstallOutcome::kNotSupported);
   const Report refused{true, "Installing Session Plan", "Not supported in this configuration of Arvel"};
@@ -177,10 +192,10 @@ TEST_F(SessionPlanFilesTest, AMissingPresetFileIsRefusedBeforeTheClassesAreCompa
 
 TEST_F(SessionPlanFilesTest, DefaultAndClientPlansAreReplacedWithCrLfLines) {
   dir_.Write("CLIENTS/C1/EXP/stages.8", "an older plan that is longer than the new one\r\n");
-  EXPECT_EQ(FinishSessionPlanInstall(Program(), Plan("SMR", "8"), PoolDestination(Program(), "SMR", "8", std::nullopt),
+  EXPECT_EQ(FinishSessionPlanInstall(Installation(), Plan("SMR", "8"), PoolDestination(Installation(), "SMR", "8", std::nullopt),
                                      reporter_),
             PlanInstallOutcome::kInstalled);
-  EXPECT_EQ(FinishSessionPlanInstall(Program(), Plan("SMR", "8"), ClientDestination(Data(), "C1", "EXP", "8"),
+  EXPECT_EQ(FinishSessionPlanInstall(Installation(), Plan("SMR", "8"), ClientDestination(Installation(), "C1", "EXP", "8"),
                                      reporter_),
             PlanInstallOutcome::kInstalled);
   EXPECT_EQ(dir_.Read("Preferences/SMR/stages.8"), "1\tBaseline\r\n2\tRelax\r\n3\tEnd");
@@ -192,8 +207,8 @@ TEST_F(SessionPlanFilesTest, DefaultAndClientPlansAreReplacedWithCrLfLines) {
 TEST_F(SessionPlanFilesTest, AMissingClassFolderIsAnErrorNamingThePlanAndNoSuccess) {
   const auto before = Files();
   // The client has no SMR folder.
-  const PlanDestination missing = ClientDestination(Data(), "C1", "SMR", "8");
-  EXPECT_EQ(FinishSessionPlanInstall(Program(), Plan("SMR", "8"), missing, reporter_),
+  const PlanDestination missing = ClientDestination(Installation(), "C1", "SMR", "8");
+  EXPECT_EQ(FinishSessionPlanInstall(Installation(), Plan("SMR", "8"), missing, reporter_),
             PlanInstallOutcome::kWriteFailed);
   ASSERT_EQ(reporter_.reports.size(), 1u);
   EXPECT_TRUE(reporter_.reports[0].error);
@@ -206,7 +221,7 @@ TEST_F(SessionPlanFilesTest, AReadOnlyClassFolderIsAnErrorNamingThePoolPlan) {
   if (geteuid() == 0) GTEST_SKIP() << "the superuser writes into read-only folders";
   const auto before = Files();
   fs::permissions(dir_ / "Preferences/EXP", fs::perms::owner_write, fs::perm_options::remove);
-  EXPECT_EQ(FinishSessionPlanInstall(Program(), Plan("SMR", "8"), PoolDestination(Program(), "EXP", "8", "x"),
+  EXPECT_EQ(FinishSessionPlanInstall(Installation(), Plan("SMR", "8"), PoolDestination(Installation(), "EXP", "8", "x"),
                                      reporter_),
             PlanInstallOutcome::kWriteFailed);
   fs::permissions(dir_ / "Preferences/EXP", fs::perms::owner_write, fs::perm_options::add);

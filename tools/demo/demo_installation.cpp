@@ -12,6 +12,7 @@
 
 #include "clients/guid_codes.h"
 #include "common/edict.h"
+#include "common/installation.h"
 #include "formats/object_stream.h"
 #include "formats/zip_archive.h"
 #include "formats/stream_value.h"
@@ -294,20 +295,33 @@ std::string ArchiveBytes(const std::vector<std::pair<std::string, std::string>>&
   return formats::WriteArchive(entries, kDemoStamp);
 }
 
-// Writes the whole program folder into `staging`, an empty folder.
-void FillProgramFolder(const std::string& staging) {
-  const auto at = [&](const std::string& relative) { return Join(staging, relative); };
+// The folder and every missing folder above it.
+void EnsureFolders(const platform::WinPath& folder) {
+  if (platform::IsFolder(folder.str())) return;
+  EnsureFolders(folder.Parent());
+  platform::CreateFolder(folder.str());
+}
 
-  for (const char* sub : {"BIN", "BIN/Protocol", "BIN/SETTINGS", "Preferences", "Preferences/Settings",
-                          "Preferences/SMR", "Preferences/AT", "Preferences/EXP", "CLIENTS", "ARCHIVES", "Export",
-                          "Print", "Results", "Sounds"}) {
-    platform::CreateFolder(at(sub));
+// Writes the whole program folder into `staging`, an empty folder: the
+// installation's places with the folders a stand-alone start names.
+void FillProgramFolder(const std::string& staging) {
+  common::Edict folders;
+  common::SetDefaultFolders(folders, staging);
+  const common::Installation site = common::Installation::FromEdict(folders);
+  const auto text = [&](std::string_view key) { return platform::WinPath(folders.TextOr(key, "")); };
+
+  for (const platform::WinPath& folder :
+       {site.SequenceDatabase().Parent(), site.DefinitionFolder(), site.ValueFolder(), site.ClassFolder("SMR"),
+        site.ClassFolder("AT"), site.ClassFolder("EXP"), site.ClientDataFolder(), site.ArchivesFolder(),
+        *site.ExportFolder(), text("PRINTPATH"), text("RESULTSPATH"), site.ProgramFolder().Join("Sounds")}) {
+    EnsureFolders(folder);
   }
-  WriteText(at("BIN/Protocol/seqdb.dat"), kSeqdb);
-  WriteText(at("BIN/SETTINGS/prefdict.pkl"), formats::WriteObjectStream(PrefDefinitions(), formats::StreamForm::kText));
-  WriteText(at("BIN/SETTINGS/configdict.pkl"),
+  WriteText(site.SequenceDatabase().str(), kSeqdb);
+  WriteText(site.DefinitionFile("prefdict.pkl").str(),
+            formats::WriteObjectStream(PrefDefinitions(), formats::StreamForm::kText));
+  WriteText(site.DefinitionFile("configdict.pkl").str(),
             formats::WriteObjectStream(ConfigDefinitions(), formats::StreamForm::kText));
-  WriteText(at("BIN/SETTINGS/devs.nin"),
+  WriteText(site.DefinitionFile("devs.nin").str(),
             ValueFile({{"Input_Source", "Where the signals come from", "Encoder"},
                        {"ProComp", "Port address of the encoder", "0x3F8"},
                        {"ProCompProtocol", "Protocol of the encoder", "Standard"},
@@ -319,14 +333,14 @@ void FillProgramFolder(const std::string& staging) {
   // ends in a backslash, and PrintDir names a folder that does not exist,
   // so the start shows its invalid-paths message; client lists show first
   // names only.
-  WriteText(at("Preferences/Settings/paths.nin"),
+  WriteText(site.ValueFile("paths.nin").str(),
             ValueFile({{"Client_info", "Folder of the client records", ProgramPath({"CLIENTS"}) + "\\"},
                        {"Client_raw_data", "Folder of the raw session data", ProgramPath({"CLIENTS"})},
                        {"Client_archives", "Folder of archived clients", ProgramPath({"ARCHIVES"})},
                        {"PrintDir", "Folder for printed reports", ProgramPath({"Printouts"})},
                        {"ExportDir", "Folder for exported files", ProgramPath({"Export"})},
                        {"ResultsDir", "Folder for session results", ProgramPath({"Results"})}}));
-  WriteText(at("Preferences/Settings/privacy.nin"),
+  WriteText(site.ValueFile("privacy.nin").str(),
             ValueFile({{"HipSelect", "How client names are shown in selection lists", "First name only"},
                        {"HipTitle", "How client names are shown in window titles", "All"}}));
 
@@ -335,25 +349,28 @@ void FillProgramFolder(const std::string& staging) {
   for (const auto& [pclass, layouts] : class_layouts) {
     int variant = 0;
     for (const std::string& layout : layouts) {
-      WriteText(at("Preferences/" + pclass + "/presets." + layout), PresetsText(pclass, layout));
+      WriteText(site.PresetFile(pclass, layout).str(), PresetsText(pclass, layout));
       // The last layout of each class has presets but no default plan.
       if (&layout != &layouts.back()) {
-        WriteText(at("Preferences/" + pclass + "/stages." + layout), StagesText(pclass, layout, variant++));
+        WriteText(site.DefaultPlan(pclass, layout).str(), StagesText(pclass, layout, variant++));
       }
     }
   }
 
   int variant = 0;
   for (const ClientFiles& files : Clients()) {
-    const std::string client_folder = at("CLIENTS/" + files.client.folder);
+    const std::string client_folder = site.ClientFolder(files.client.folder).str();
     platform::CreateFolder(client_folder);
     WriteText(Join(client_folder, "CLIENT."), IdentityText(files));
     for (const auto& [pclass, file] : files.stages) {
-      EnsureFolder(Join(client_folder, pclass));
+      // The file keeps the spelling of its row ("Stages.8"), as hosts
+      // have left them.
       const std::string layout = file.substr(file.find('.') + 1);
-      WriteText(Join(client_folder, pclass + "/" + file), StagesText(pclass, layout, ++variant));
+      const platform::WinPath plans = site.ClientClassFolder(files.client.folder, pclass);
+      EnsureFolder(plans.str());
+      WriteText(plans.Join(file).str(), StagesText(pclass, layout, ++variant));
     }
-    if (files.stages.empty()) EnsureFolder(Join(client_folder, "SMR"));
+    if (files.stages.empty()) EnsureFolder(site.ClientClassFolder(files.client.folder, "SMR").str());
     if (files.attributes != 0) {
       platform::SetFileAttributes(client_folder, {.hidden = (files.attributes & 0x2) != 0,
                                                   .system = (files.attributes & 0x4) != 0});
@@ -368,7 +385,7 @@ void FillProgramFolder(const std::string& staging) {
     files.client.guid_code = clients::xconvert(FixedGuid(100 + static_cast<int>(id.size()))).value_or("");
     files.birth = "5/5/1980";
     files.sex = "U";
-    platform::WriteBytesSafely(at("ARCHIVES/" + id + ".zip"),
+    platform::WriteBytesSafely(site.ArchivesFolder().Join(id + ".zip").str(),
                                ArchiveBytes({{id + "/CLIENT.", platform::ToHostText(IdentityText(files))},
                                              {id + "/SMR/stages.5", platform::ToHostText(StagesText("SMR", "5", 1))}}));
   }

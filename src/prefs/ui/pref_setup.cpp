@@ -24,11 +24,6 @@ std::string Blanks(std::string name) {
   return name;
 }
 
-std::string Folder(const std::string& path) {
-  if (path.empty() || path.back() == '\\') return path;
-  return path + "\\";
-}
-
 std::string HostText(const std::string& utf8, const std::string& comment) {
   std::optional<std::string> host = tk::Utf8ToHost(utf8);
   if (!host) {
@@ -411,9 +406,9 @@ PrefsEditor::~PrefsEditor() {
 }
 
 int PrefsEditor::Load() {
-  value_folder_ = Folder(options_.basepath);
-  const std::string definition_folder =
-      options_.deffilebase && !options_.deffilebase->empty() ? Folder(*options_.deffilebase) : value_folder_;
+  const PrefsFolders folders = ResolvePrefsFolders(options_.basepath, options_.deffilebase);
+  value_folder_ = folders.values;
+  const std::string& definition_folder = folders.definitions;
   const std::string path = definition_folder + deffile_;
   const auto refuse = [&](int code, const std::string& why) {
     load_failure_ = "Cannot use the preference definitions " + path + ": " + why;
@@ -500,7 +495,7 @@ std::optional<std::string> PrefsEditor::errorpend() const {
 void PrefsEditor::createcmd(const std::string&) {}
 
 void PrefsEditor::raisecmd(const std::string& page) {
-  cancel_.reset();
+  reset_flag_.reset();
   if (errorpend_ && errorpend_->page != page) {
     // Leaving this page saves nothing while the error is pending.
     notebook_->Select(errorpend_->page);
@@ -524,7 +519,7 @@ void PrefsEditor::raisecmd(const std::string& page) {
 }
 
 void PrefsEditor::lowercmd(const std::string& page) {
-  if (cancel_) return;
+  if (reset_flag_) return;
   if (!px_value_) return;
   if (errorpend_) return;
   try {
@@ -538,7 +533,7 @@ void PrefsEditor::lowercmd(const std::string& page) {
 }
 
 void PrefsEditor::Reset(const std::string& page) {
-  cancel_ = "yes";
+  reset_flag_ = ResetPhase::kLeavingPage;
   const std::vector<std::string> names = notebook_->PageNames();
   const int position = notebook_->Index(page);
   if (position > 0) {
@@ -549,10 +544,10 @@ void PrefsEditor::Reset(const std::string& page) {
   notebook_->RemovePage(page);
   notebook_->InsertPage(position, page, tk::HostToUtf8(pages_.at(kord_.at(static_cast<std::size_t>(position))).tab),
                         600, 500);
-  cancel_ = "Again";
+  reset_flag_ = ResetPhase::kReturningToPage;
   notebook_->Select(page);
   // With a single tab the page was raised by its insertion already.
-  cancel_.reset();
+  reset_flag_.reset();
 }
 
 void PrefsEditor::Exit(const std::string& page) {

@@ -173,7 +173,11 @@ class PrefsEditor {
   std::shared_ptr<PrefsNote> pd() const { return pd_; }
   std::shared_ptr<UserPrefs> px_value() const { return px_value_; }
   std::optional<std::string> errorpend() const;
-  std::optional<std::string> reset_flag() const { return cancel_; }
+  // Set only while "Reset to stored" switches pages, so that leaving a page
+  // then saves nothing: first the page is left for a neighbour, then raised
+  // again. Clear at every other time.
+  enum class ResetPhase { kLeavingPage, kReturningToPage };
+  std::optional<ResetPhase> reset_flag() const { return reset_flag_; }
   tk::Window window() const { return window_; }
 
  private:
@@ -193,7 +197,7 @@ class PrefsEditor {
     std::shared_ptr<UserPrefs> store;
   };
   std::optional<Pending> errorpend_;
-  std::optional<std::string> cancel_;
+  std::optional<ResetPhase> reset_flag_;
   std::optional<int> waitvar_;
   std::optional<std::string> previous_close_;
   std::optional<std::pair<std::int64_t, std::int64_t>> previous_minsize_;

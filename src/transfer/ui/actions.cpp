@@ -3,6 +3,7 @@
 #include <string>
 
 #include "clients/ui/client_selection.h"
+#include "common/installation.h"
 #include "clients/ui/layout_dialogs.h"
 #include "platform/files.h"
 #include "tk/native_dialogs.h"
@@ -35,12 +36,12 @@ class MessageBoxReporter : public Reporter {
 };
 
 // The export folder as a host path for the file dialogs; "" (the platform's
-// choice) when it has no mapping.
-std::string ExportFolder(const common::Edict& edict) {
-  const std::optional<std::string> folder = edict.Text("EXPORTPATH");
+// choice) when the installation names none or it has no mapping.
+std::string ExportFolder(const common::Installation& installation) {
+  const std::optional<common::Installation::Path>& folder = installation.ExportFolder();
   if (!folder) return {};
   try {
-    return platform::ResolveHostPath(*folder);
+    return platform::ResolveHostPath(folder->str());
   } catch (const platform::FileError&) {
     return {};
   }
@@ -48,11 +49,11 @@ std::string ExportFolder(const common::Edict& edict) {
 
 // A package file dialog: the package's own type first, then "All files";
 // the export folder shown first.
-tk::FileDialogRequest PackageFileRequest(const common::Edict& edict, std::string title, std::string type_label,
-                                         std::string extension) {
+tk::FileDialogRequest PackageFileRequest(const common::Installation& installation, std::string title,
+                                         std::string type_label, std::string extension) {
   return {.title = std::move(title),
           .file_types = {{std::move(type_label), {extension}}, {"All files", {"*"}}},
-          .initial_dir = ExportFolder(edict),
+          .initial_dir = ExportFolder(installation),
           .default_extension = extension};
 }
 
@@ -88,6 +89,7 @@ std::optional<Package> OpenPackage(tk::Window parent, const tk::FileDialogReques
 void CreateInstallableSessionPlan(const common::MainWindow& main_window, const common::Edict& edict) {
   const tk::Window parent = main_window.window;
   MessageBoxReporter reporter(parent);
+  const common::Installation installation = common::Installation::FromEdict(edict);
   const std::optional<formats::ConfigDict> client =
       clients::SelectClient(main_window, clients::ProtocolMode::kProtocol, edict, 1);
   if (!client) return;
@@ -100,7 +102,7 @@ void CreateInstallableSessionPlan(const common::MainWindow& main_window, const c
   SessionPlanPackage package;
   try {
     std::optional<std::vector<std::string>> lines =
-        ReadStagesFile(ClientPlanPath(edict.TextOr("DATAPATH", ""), *id, *pclass, *layout));
+        ReadStagesFile(installation.ClientPlan(*id, *pclass, *layout).str());
     if (!lines) return;
     package.stage = std::move(*lines);
   } catch (const StagesFileError& error) {
@@ -117,7 +119,7 @@ void CreateInstallableSessionPlan(const common::MainWindow& main_window, const c
 
   const std::optional<std::string> destination = tk::AskSaveFile(
       parent,
-      PackageFileRequest(edict, "Select a filename to write SPX to", "Installable Session Plan files", ".SPX"));
+      PackageFileRequest(installation, "Select a filename to write SPX to", "Installable Session Plan files", ".SPX"));
   if (!destination) return;
   FinishSessionPlanExport(package, *destination, reporter);
 }
@@ -125,8 +127,9 @@ void CreateInstallableSessionPlan(const common::MainWindow& main_window, const c
 void InstallSessionPlan(const common::MainWindow& main_window, const common::Edict& edict) {
   const tk::Window parent = main_window.window;
   MessageBoxReporter reporter(parent);
+  const common::Installation installation = common::Installation::FromEdict(edict);
   const std::optional<SessionPlanPackage> opened = OpenPackage(
-      parent, PackageFileRequest(edict, "Select a filename to read SPX from", "Installable Stage Files", ".SPX"),
+      parent, PackageFileRequest(installation, "Select a filename to read SPX from", "Installable Stage Files", ".SPX"),
       reporter, kInstallSessionPlanTitle, &ReadSessionPlanPackage);
   if (!opened) return;
   const SessionPlanPackage& package = *opened;
@@ -134,14 +137,13 @@ void InstallSessionPlan(const common::MainWindow& main_window, const common::Edi
   const std::optional<PlanDestinationKind> kind = AskPlanDestinationKind(parent);
   if (!kind) return;
 
-  const std::string program = edict.TextOr("PROGRAMPATH", "");
   PlanDestination destination;
   if (*kind == PlanDestinationKind::kPool) {
     const std::optional<std::string> pclass =
         clients::SelectProtocol(parent, "Select Protocol Class of Session Plan to import", "Cancel");
     if (!pclass) return;
     const std::optional<std::string> name = AskPoolPlanName(parent, ShownTitle(package.title));
-    destination = PoolDestination(program, *pclass, package.layout, name);
+    destination = PoolDestination(installation, *pclass, package.layout, name);
   } else {
     const std::optional<formats::ConfigDict> client =
         clients::SelectClient(main_window, clients::ProtocolMode::kProtocol, edict, 1);
@@ -149,14 +151,15 @@ void InstallSessionPlan(const common::MainWindow& main_window, const common::Edi
     const std::string* id = client->Find("client.clientid");
     const std::string* pclass = client->Find("pcode");
     if (id == nullptr || pclass == nullptr) return;
-    destination = ClientDestination(edict.TextOr("DATAPATH", ""), *id, *pclass, package.layout);
+    destination = ClientDestination(installation, *id, *pclass, package.layout);
   }
-  FinishSessionPlanInstall(program, package, destination, reporter);
+  FinishSessionPlanInstall(installation, package, destination, reporter);
 }
 
 void CreateInstallablePresets(const common::MainWindow& main_window, const common::Edict& edict) {
   const tk::Window parent = main_window.window;
   MessageBoxReporter reporter(parent);
+  const common::Installation installation = common::Installation::FromEdict(edict);
   const std::optional<std::string> pclass =
       clients::SelectProtocol(parent, "Select Protocol Class of Presets to Export", "Cancel");
   if (!pclass) return;
@@ -165,7 +168,7 @@ void CreateInstallablePresets(const common::MainWindow& main_window, const commo
 
   PresetPackage package;
   try {
-    package.layouts = CollectPresets(edict.TextOr("PROGRAMPATH", ""), *pclass, *codes);
+    package.layouts = CollectPresets(installation, *pclass, *codes);
   } catch (const PresetFileError& error) {
     reporter.Error(kExportPresetsTitle, std::string(error.what()) + "\n\nNo package was written.");
     return;
@@ -178,7 +181,8 @@ void CreateInstallablePresets(const common::MainWindow& main_window, const commo
   package.pclass = *pclass;
 
   const std::optional<std::string> destination = tk::AskSaveFile(
-      parent, PackageFileRequest(edict, "Select a filename to write PRX to", "Installable Preset files", ".PRX"));
+      parent,
+      PackageFileRequest(installation, "Select a filename to write PRX to", "Installable Preset files", ".PRX"));
   if (!destination) return;
   FinishPresetExport(package, *destination, reporter);
 }
@@ -186,8 +190,9 @@ void CreateInstallablePresets(const common::MainWindow& main_window, const commo
 void InstallPresets(const common::MainWindow& main_window, const common::Edict& edict) {
   const tk::Window parent = main_window.window;
   MessageBoxReporter reporter(parent);
+  const common::Installation installation = common::Installation::FromEdict(edict);
   const std::optional<PresetPackage> opened = OpenPackage(
-      parent, PackageFileRequest(edict, "Select a filename to read PRX from", "Installable Presets", ".PRX"),
+      parent, PackageFileRequest(installation, "Select a filename to read PRX from", "Installable Presets", ".PRX"),
       reporter, kInstallPresetsTitle, &ReadPresetPackage);
   if (!opened) return;
   const PresetPackage& package = *opened;
@@ -195,7 +200,7 @@ void InstallPresets(const common::MainWindow& main_window, const common::Edict& 
                              "\n\nSelect Protocol Class of Presets to install";
   const std::optional<std::string> chosen = clients::SelectProtocol(parent, prompt, "Cancel");
   if (!chosen) return;
-  InstallPresetPackage(edict.TextOr("PROGRAMPATH", ""), package, *chosen, reporter);
+  InstallPresetPackage(installation, package, *chosen, reporter);
 }
 
 }  // namespace vantrel::transfer
