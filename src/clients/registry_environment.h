@@ -1,7 +1,11 @@
 #pragma once
-// The client registry's own environment (`localedict`): the edict that the
-// client functions use when their caller passes none. Before SetEdict it
-// holds only the two default folders of the host.
+// The registry environment (`localedict`): the edict that the host hands to
+// the client registry at start-up, and that the selection and creation
+// dialogs replace with the one their caller passes. Only the dialog-level
+// functions named after the host's own (makeClist, HIPAAstring without a
+// mode, SelectClient...) read it; the registry's own code takes a
+// ClientRegistry (client_registry.h) instead. Before SetEdict it holds only
+// the two default folders of the host.
 
 #include "common/edict.h"
 
@@ -10,9 +14,7 @@ namespace vantrel::clients {
 // The registry environment now in force.
 const common::Edict& localedict();
 
-// Makes `dict` the registry environment (a copy is kept). The shell calls it
-// once at start-up; the selection and creation functions call it with the
-// dictionary their caller passes.
+// Makes `dict` the registry environment (a copy is kept).
 void SetEdict(const common::Edict& dict);
 
 // Puts the registry environment back to its two defaults (for tests).

@@ -58,6 +58,10 @@ Installation::Path Installation::SequenceDatabase() const {
 
 Installation::Path Installation::ClientFolder(std::string_view client_id) const { return data_.Join(client_id); }
 
+Installation::Path Installation::ClientIdentityFile(std::string_view client_id) const {
+  return ClientFolder(client_id).Join("CLIENT.");
+}
+
 Installation::Path Installation::ClientPlan(std::string_view client_id, std::string_view pclass,
                                             std::string_view layout) const {
   return ClientFolder(client_id).Join(pclass).Join(StagesName(layout));

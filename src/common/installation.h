@@ -11,6 +11,7 @@
 //   <program>\BIN\SETTINGS                             the definition files
 //   <program>\BIN\Protocol\seqdb.dat                   the sequence database
 //   <data>\<client id>                                 a client's folder
+//   <data>\<client id>\CLIENT.                         its identity file
 //   <data>\<client id>\<class>\stages.<layout>         a client's plan
 //   <data>\Clients.index, <data>\Clients.indexWORK     the client index
 //
@@ -63,6 +64,8 @@ class Installation {
   Path SequenceDatabase() const;
 
   Path ClientFolder(std::string_view client_id) const;
+  // <data>\<client id>\CLIENT.: the client's identity file.
+  Path ClientIdentityFile(std::string_view client_id) const;
   Path ClientPlan(std::string_view client_id, std::string_view pclass, std::string_view layout) const;
   Path ClientIndex() const;
   Path ClientIndexWork() const;
