@@ -21,7 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include "clients/client_index.h"
-#include "clients/registry.h"
+#include "clients/registry_environment.h"
 #include "common/edict.h"
 #include "tk/interp.h"
 #include "tk/selection_dialog.h"

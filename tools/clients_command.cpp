@@ -6,7 +6,6 @@
 #include <string>
 
 #include "clients/client_index.h"
-#include "clients/registry.h"
 #include "command_registry.h"
 #include "formats/stream_print.h"
 #include "platform/files.h"
@@ -17,10 +16,12 @@ namespace vantrel::tool {
 
 namespace {
 
-common::Edict EnvironmentFor(const std::string& folder) {
-  common::Edict edict = clients::localedict();
+// The registry of a data folder on its own: the host's default folders
+// otherwise, no privacy settings (names in full).
+clients::ClientRegistry RegistryFor(const std::string& folder) {
+  common::Edict edict;
   edict.SetText("DATAPATH", folder);
-  return edict;
+  return clients::ClientRegistry::FromEdict(edict);
 }
 
 int List(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -44,22 +45,19 @@ int List(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     PrintUsage(err, "clients");
     return kExitUsage;
   }
-  clients::SetEdict(EnvironmentFor(*folder));
   // Names are the host's bytes: shown as UTF-8, and escaped so that a
   // terminal cannot take them as commands.
-  for (const std::string& line : clients::makeClist(nullptr, mode, std::nullopt, scan)) {
-    out << platform::EscapeControlCharacters(platform::HostToUtf8(line)) << '\n';
+  for (const clients::ClientLine& line : clients::ListClientLines(RegistryFor(*folder), mode, std::nullopt, scan)) {
+    out << platform::EscapeControlCharacters(platform::HostToUtf8(line.text)) << '\n';
   }
   out.flush();
   return out ? kExitOk : kExitFailure;
 }
 
 int Index(const std::string& folder, std::ostream& out, std::ostream& err) {
-  const common::Edict edict = EnvironmentFor(folder);
-  clients::SetEdict(edict);
   clients::ClientDict scanned;
   try {
-    scanned = clients::RebuildClientIndex(nullptr, edict, clients::IndexWriteFailure::kThrow);
+    scanned = clients::RebuildIndex(RegistryFor(folder), clients::IndexWriteFailure::kThrow);
   } catch (const platform::FileError& error) {
     // The GUI goes on silently with its scan; a script must know.
     err << "vantrel-tool clients index: the index was not written: " << platform::EscapeControlCharacters(error.what())

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/main_menu.h"
-#include "clients/registry.h"
+#include "clients/registry_environment.h"
 #include "clients/ui/client_creation.h"
 #include "common/ui/main_window.h"
 #include "tk/message_dialog.h"

@@ -1,7 +1,7 @@
 #include "app/main_menu.h"
 
 #include "clients/layouts.h"
-#include "clients/registry.h"
+#include "clients/registry_environment.h"
 #include "common/installation.h"
 #include "prefs/env_settings.h"
 #include "prefs/ui/gui_reporter.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "clients/privacy.h"
-#include "clients/registry.h"
+#include "clients/registry_environment.h"
 #include "formats/settings_file.h"
 #include "formats/zip_archive.h"
 #include "platform/files.h"
@@ -21,11 +21,10 @@ std::optional<std::string> ReadFirstArchiveMember(const std::string& path, const
   const formats::ArchiveLimits limits;
   std::string bytes;
   try {
-    bytes = platform::ReadBytesPrefix(path, limits.max_file_bytes + 1);
-  } catch (const platform::FileError&) {
+    bytes = formats::ReadArchiveFile(path, limits);
+  } catch (const formats::ArchiveError&) {
     return std::nullopt;
   }
-  if (bytes.size() > limits.max_file_bytes) return std::nullopt;
   for (const std::string& name : names) {
     try {
       std::string content = formats::ReadArchiveMember(bytes, name, limits);
@@ -39,20 +38,13 @@ std::optional<std::string> ReadFirstArchiveMember(const std::string& path, const
 
 }  // namespace
 
-std::vector<ClientLine> ArchiveClientLines(RegistryReporter* root) {
-  if (root != nullptr) root->BeginBusy(std::string(kScanBusyText));
-  struct EndBusy {
-    RegistryReporter* root;
-    ~EndBusy() {
-      if (root != nullptr) root->EndBusy();
-    }
-  } end_busy{root};
-
-  const std::string folder = localedict().TextOr("ARCHIVES", "C:\\Arvel\\Archives");
-  const std::string mode = SelectionPrivacyMode();
+std::vector<ClientLine> ListArchiveClientLines(const ClientRegistry& registry) {
+  const BusyNotice busy(registry.reporter(), kScanBusyText);
+  const platform::WinPath& folder = registry.installation().ArchivesFolder();
+  const std::string& mode = registry.privacy().selection;
   std::vector<std::string> archives;
   try {
-    archives = platform::ListFolder(folder, "*.zip");
+    archives = platform::ListFolder(folder.str(), "*.zip");
   } catch (const platform::FileError&) {
     return {};
   }
@@ -60,7 +52,7 @@ std::vector<ClientLine> ArchiveClientLines(RegistryReporter* root) {
   for (const std::string& file : archives) {
     const std::string name = file.substr(0, file.size() - 4);
     const std::optional<std::string> member = ReadFirstArchiveMember(
-        JoinPath(folder, file), {name + "/client.", name + "/CLIENT.", name + "/client", name + "/CLIENT"});
+        folder.Join(file).str(), {name + "/client.", name + "/CLIENT.", name + "/client", name + "/CLIENT"});
     if (!member) continue;
     formats::ConfigDict record;
     try {
@@ -70,7 +62,7 @@ std::vector<ClientLine> ArchiveClientLines(RegistryReporter* root) {
     }
     const std::string* id = record.Find("client.clientid");
     if (id == nullptr) continue;
-    ClientLine line{ArchiveLineText(*id, HIPAA(record, mode)), *id, {}};
+    ClientLine line{ArchiveLineText(*id, MaskedRecordName(record, mode)), *id, {}};
     lines.emplace_back(platform::AsciiLower(line.text), std::move(line));
   }
   std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -77,13 +77,13 @@ ClientIdHint JudgeTypedClientId(std::string_view typed, const std::vector<std::s
 }
 
 std::optional<std::string> AcceptClientId(std::string_view text, const std::vector<std::string>& existing,
-                                          const common::Edict& edict) {
+                                          const common::Installation& installation) {
   const std::string id(platform::TrimBlanks(text));
   if (!IsClientIdShape(id)) return std::nullopt;
   if (std::find(existing.begin(), existing.end(), platform::AsciiLower(id)) != existing.end()) return std::nullopt;
   // The path lookup matches names without regard to letter case, and sees
   // hidden folders that the list leaves out.
-  if (platform::Exists(JoinPath(DataPath(edict), id))) return std::nullopt;
+  if (platform::Exists(installation.ClientFolder(id).str())) return std::nullopt;
   return id;
 }
 
@@ -144,10 +144,9 @@ ConfigDict NewClientRecord(std::string_view id, std::string_view full, std::stri
   return record;
 }
 
-ConfigDict CreateNewClientEntry(std::string_view id, std::string_view full, std::string_view dob, std::string_view bsex,
-                                const common::Edict& edict, const std::optional<std::string>& remark) {
-  ConfigDict record = NewClientRecord(id, full, dob, bsex, remark);
-  const std::string folder = JoinPath(DataPath(edict), id);
+ConfigDict CreateClientEntry(const ClientRegistry& registry, const NewClient& client) {
+  ConfigDict record = NewClientRecord(client.id, client.full_name, client.birth_date, client.sex, client.remark);
+  const std::string folder = registry.installation().ClientFolder(client.id).str();
   bool created = false;
   try {
     platform::CreateFolder(folder);
@@ -157,7 +156,7 @@ ConfigDict CreateNewClientEntry(std::string_view id, std::string_view full, std:
   }
   try {
     ConfigDict written = record;
-    WriteClientFile(written, edict, JoinPath(folder, "CLIENT."));
+    registry.WriteIdentityFile(written, registry.IdentityFile(client.id));
   } catch (...) {
     if (created) {
       try {
@@ -169,6 +168,15 @@ ConfigDict CreateNewClientEntry(std::string_view id, std::string_view full, std:
     throw;
   }
   return record;
+}
+
+ConfigDict CreateNewClientEntry(std::string_view id, std::string_view full, std::string_view dob, std::string_view bsex,
+                                const common::Edict& edict, const std::optional<std::string>& remark) {
+  return CreateClientEntry(ClientRegistry::FromEdict(edict), {.id = std::string(id),
+                                                             .full_name = std::string(full),
+                                                             .birth_date = std::string(dob),
+                                                             .sex = std::string(bsex),
+                                                             .remark = remark});
 }
 
 }  // namespace vantrel::clients

@@ -47,10 +47,10 @@ ClientIdHint JudgeTypedClientId(std::string_view typed, const std::vector<std::s
 
 // The decision of "OK": the text without blanks at either end when it has
 // the shape of a client id, names none of `existing` (lower-case ids), and
-// no folder of that name exists in edict's client data path, letter case
-// aside (hidden folders included). Otherwise no value.
+// no folder of that name exists in the installation's client data folder,
+// letter case aside (hidden folders included). Otherwise no value.
 std::optional<std::string> AcceptClientId(std::string_view text, const std::vector<std::string>& existing,
-                                          const common::Edict& edict);
+                                          const common::Installation& installation);
 
 // Whether `text`, without blanks at its ends, is month/day/year of decimal
 // digits naming a real calendar date: Gregorian from 15 October 1582 on,
@@ -79,13 +79,25 @@ std::string CutFullName(std::string_view full_name);
 ConfigDict NewClientRecord(std::string_view id, std::string_view full, std::string_view dob,
                            std::string_view bsex, const std::optional<std::string>& remark);
 
-// Creates the folder `id` in edict's client data path (an existing one is no
-// error) and writes NewClientRecord to its "CLIENT." through the safe write.
-// Returns the dictionary written. The caller guarantees a valid id with no
-// identity file yet.
+// What a new client's identity file is made from (values are host bytes).
+struct NewClient {
+  std::string id;
+  std::string full_name;
+  std::string birth_date;
+  std::string sex;
+  std::optional<std::string> remark{};
+};
+
+// Creates the folder of `client.id` in the registry's client data folder (an
+// existing one is no error) and writes NewClientRecord to its "CLIENT."
+// through the safe write. Returns the dictionary written. The caller
+// guarantees a valid id with no identity file yet.
 // Throws platform::FileError when the folder or the file cannot be made; a
 // folder this call created is then removed again when it is empty, so that a
 // failure leaves the data path as it was.
+ConfigDict CreateClientEntry(const ClientRegistry& registry, const NewClient& client);
+
+// CreateClientEntry on the installation of `edict`.
 ConfigDict CreateNewClientEntry(std::string_view id, std::string_view full, std::string_view dob,
                                 std::string_view bsex, const common::Edict& edict,
                                 const std::optional<std::string>& remark = std::nullopt);

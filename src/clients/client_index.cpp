@@ -4,16 +4,12 @@
 #include <cstdio>
 
 #include "clients/privacy.h"
-#include "clients/registry.h"
+#include "clients/registry_environment.h"
 #include "formats/object_stream.h"
 #include "platform/files.h"
 #include "platform/host_text.h"
 
 namespace vantrel::clients {
-
-namespace detail {
-ClientDict ScanForIndex(RegistryReporter* root, const common::Edict& edict);
-}  // namespace detail
 
 namespace {
 
@@ -80,8 +76,20 @@ std::optional<ClientEntry> IndexEntry(const StreamValue& value, Expansion& expan
   return entry;
 }
 
-std::string IndexPath(const common::Edict& edict) { return JoinPath(DataPath(edict), kIndexName); }
-std::string WorkPath(const common::Edict& edict) { return JoinPath(DataPath(edict), kIndexWorkName); }
+// The same registry without its reporter: the rebuilds that follow a
+// repair show no notice.
+ClientRegistry Quiet(const ClientRegistry& registry) { return registry.WithReporter(nullptr); }
+
+// The scan and its repairs under one busy notice: the flushes are part of
+// the scan's work. Answers the count of repairs.
+int ScanAndRepair(const ClientRegistry& registry, ScanKind kind, const std::optional<std::string>& pattern,
+                  ClientDict& clients) {
+  const BusyNotice busy(registry.reporter(), kScanBusyText);
+  ScanFindings findings = registry.Scan(kind, pattern);
+  const int repairs = registry.RepairGuids(findings);
+  clients = std::move(findings.clients);
+  return repairs;
+}
 
 void RemoveIfThere(const std::string& path) {
   try {
@@ -93,9 +101,9 @@ void RemoveIfThere(const std::string& path) {
 
 }  // namespace
 
-void WriteClientIndex(const common::Edict& edict, const ClientDict& clients) {
-  const std::string work = WorkPath(edict);
-  const std::string index = IndexPath(edict);
+void WriteIndex(const ClientRegistry& registry, const ClientDict& clients) {
+  const std::string work = registry.installation().ClientIndexWork().str();
+  const std::string index = registry.installation().ClientIndex().str();
   platform::WriteBytesSafely(work,
                              formats::WriteObjectStream(ClientDictToStream(clients), formats::StreamForm::kBinary),
                              platform::TargetLinks::kReplace);
@@ -114,15 +122,89 @@ void WriteClientIndex(const common::Edict& edict, const ClientDict& clients) {
   }
 }
 
-ClientDict RebuildClientIndex(RegistryReporter* root, const common::Edict& edict, IndexWriteFailure failure) {
-  ClientDict clients = detail::ScanForIndex(root, edict);
+ClientDict RebuildIndex(const ClientRegistry& registry, IndexWriteFailure failure) {
+  ClientDict clients;
+  ScanAndRepair(registry, ScanKind::kLive, std::nullopt, clients);
   try {
-    WriteClientIndex(edict, clients);
+    WriteIndex(registry, clients);
   } catch (const platform::FileError&) {
     // The scan's dictionary serves; the next live list tries again.
     if (failure == IndexWriteFailure::kThrow) throw;
   }
   return clients;
+}
+
+void DeleteIndex(const ClientRegistry& registry) { RemoveIfThere(registry.installation().ClientIndex().str()); }
+
+ClientDict ScanClients(const ClientRegistry& registry, ScanKind kind, const std::optional<std::string>& pattern) {
+  ClientDict clients;
+  if (ScanAndRepair(registry, kind, pattern, clients) > 0) RebuildIndex(Quiet(registry));
+  return clients;
+}
+
+GuidRepair RepairGuidAndIndex(const ClientRegistry& registry, std::string_view identity_file) {
+  const GuidRepair repair = registry.RepairGuid(identity_file);
+  if (repair == GuidRepair::kAdded) RebuildIndex(Quiet(registry));
+  return repair;
+}
+
+ClientDict LoadIndex(const ClientRegistry& registry) {
+  const std::string index = registry.installation().ClientIndex().str();
+  if (platform::Exists(index)) {
+    try {
+      const std::string bytes = platform::ReadBytesCapped(index, kIndexFileCap);
+      const size_t budget = bytes.size() * kIndexExpansionFactor + kIndexExpansionSlack;
+      if (std::optional<ClientDict> clients = ClientDictFromStream(formats::ReadObjectStream(bytes), budget)) {
+        return std::move(*clients);
+      }
+    } catch (const std::exception&) {
+      // Whatever kept the index from being read (a file error, a bad stream,
+      // memory), the cure is the same: the rebuild below replaces it.
+    }
+  }
+  return RebuildIndex(registry);
+}
+
+void NewClientIndexNeeded(RegistryReporter* reporter, const common::Edict& edict, IndexUpdate forceflag) {
+  const ClientRegistry registry = ClientRegistry::FromEdict(edict, reporter);
+  if (forceflag == IndexUpdate::kDelete) {
+    DeleteIndex(registry);
+  } else {
+    RebuildIndex(registry);
+  }
+}
+
+ClientDict RebuildClientIndex(RegistryReporter* reporter, const common::Edict& edict, IndexWriteFailure failure) {
+  return RebuildIndex(ClientRegistry::FromEdict(edict, reporter), failure);
+}
+
+void WriteClientIndex(const common::Edict& edict, const ClientDict& clients) {
+  WriteIndex(ClientRegistry::FromEdict(edict), clients);
+}
+
+ClientDict _loadCdict(RegistryReporter* reporter, const common::Edict& edict) {
+  return LoadIndex(ClientRegistry::FromEdict(edict, reporter));
+}
+
+ClientDict makeCDlist(RegistryReporter* reporter, const common::Edict& edict, const std::optional<std::string>& pathn,
+                      ScanKind live) {
+  return ScanClients(ClientRegistry::FromEdict(edict, reporter), live, pathn);
+}
+
+ClientDict ShamClientList(RegistryReporter* reporter, const common::Edict& edict) {
+  return makeCDlist(reporter, edict, std::nullopt, ScanKind::kSham);
+}
+
+int _updateGUIDentry(std::string_view path, const common::Edict& edict, IndexAfterRepair index) {
+  const ClientRegistry registry = ClientRegistry::FromEdict(edict);
+  const GuidRepair repair =
+      index == IndexAfterRepair::kRebuild ? RepairGuidAndIndex(registry, path) : registry.RepairGuid(path);
+  return GuidRepairCode(repair);
+}
+
+int UpdateClientGUIDEntry(std::string_view id, const common::Edict& edict) {
+  const ClientRegistry registry = ClientRegistry::FromEdict(edict);
+  return GuidRepairCode(RepairGuidAndIndex(registry, registry.IdentityFile(id)));
 }
 
 namespace {
@@ -163,31 +245,6 @@ std::optional<ClientDict> ClientDictFromStream(const StreamValue& value, size_t 
   return clients;
 }
 
-void NewClientIndexNeeded(RegistryReporter* root, const common::Edict& edict, IndexUpdate forceflag) {
-  if (forceflag == IndexUpdate::kDelete) {
-    RemoveIfThere(IndexPath(edict));
-    return;
-  }
-  RebuildClientIndex(root, edict);
-}
-
-ClientDict _loadCdict(RegistryReporter* root, const common::Edict& edict) {
-  const std::string index = IndexPath(edict);
-  if (platform::Exists(index)) {
-    try {
-      const std::string bytes = platform::ReadBytesCapped(index, kIndexFileCap);
-      const size_t budget = bytes.size() * kIndexExpansionFactor + kIndexExpansionSlack;
-      if (std::optional<ClientDict> clients = ClientDictFromStream(formats::ReadObjectStream(bytes), budget)) {
-        return std::move(*clients);
-      }
-    } catch (const std::exception&) {
-      // Whatever kept the index from being read (a file error, a bad stream,
-      // memory), the cure is the same: the rebuild below replaces it.
-    }
-  }
-  return RebuildClientIndex(root, edict);
-}
-
 std::string ClientLineText(std::string_view id, std::string_view display_name) {
   return Padded(id, 32) + " " + std::string(display_name);
 }
@@ -221,24 +278,28 @@ std::vector<ClientLine> ClientLinesOf(const ClientDict& clients, ProtocolMode pr
   return lines;
 }
 
-std::vector<ClientLine> makeClientLines(RegistryReporter* root, ProtocolMode protoflag,
-                                        const std::optional<std::string>& pathn, ScanKind shamselect) {
-  const common::Edict& environment = localedict();
+std::vector<ClientLine> ListClientLines(const ClientRegistry& registry, ProtocolMode mode,
+                                        const std::optional<std::string>& pattern, ScanKind kind) {
   ClientDict clients;
-  if (pathn) {
-    clients = makeCDlist(root, environment, pathn, shamselect);
-  } else if (shamselect == ScanKind::kSham) {
-    clients = ShamClientList(root, environment);
+  if (pattern) {
+    clients = ScanClients(registry, kind, pattern);
+  } else if (kind == ScanKind::kSham) {
+    clients = ScanClients(registry, ScanKind::kSham);
   } else {
-    clients = _loadCdict(root, environment);
+    clients = LoadIndex(registry);
   }
-  return ClientLinesOf(clients, protoflag, SelectionPrivacyMode());
+  return ClientLinesOf(clients, mode, registry.privacy().selection);
 }
 
-std::vector<std::string> makeClist(RegistryReporter* root, ProtocolMode protoflag,
+std::vector<ClientLine> makeClientLines(RegistryReporter* reporter, ProtocolMode protoflag,
+                                        const std::optional<std::string>& pathn, ScanKind shamselect) {
+  return ListClientLines(ClientRegistry::FromEdict(localedict(), reporter), protoflag, pathn, shamselect);
+}
+
+std::vector<std::string> makeClist(RegistryReporter* reporter, ProtocolMode protoflag,
                                    const std::optional<std::string>& pathn, ScanKind shamselect) {
   std::vector<std::string> texts;
-  for (ClientLine& line : makeClientLines(root, protoflag, pathn, shamselect)) texts.push_back(std::move(line.text));
+  for (ClientLine& line : makeClientLines(reporter, protoflag, pathn, shamselect)) texts.push_back(std::move(line.text));
   return texts;
 }
 

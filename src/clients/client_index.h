@@ -19,8 +19,9 @@
 //   "Clients.indexWORK" (replacing, never following, whatever stands there)
 //   and then the name "Clients.index" (replacing the old index in one step,
 //   so that concurrent rebuilds always leave a whole index).
-// - When the index cannot be written, RebuildClientIndex uses the scanned
-//   dictionary as it is and shows nothing; WriteClientIndex throws.
+// - When the index cannot be written, RebuildIndex uses the scanned
+//   dictionary as it is and shows nothing (unless asked to throw);
+//   WriteIndex throws.
 // - Text strings in an index are taken only when they are ASCII (the
 //   registry keeps host bytes, which only the byte string form holds exactly).
 
@@ -32,12 +33,13 @@
 #include <vector>
 
 #include "clients/client_registry.h"
+#include "common/installation.h"
 #include "formats/stream_value.h"
 
 namespace vantrel::clients {
 
-inline constexpr std::string_view kIndexName = "Clients.index";
-inline constexpr std::string_view kIndexWorkName = "Clients.indexWORK";
+inline constexpr std::string_view kIndexName = common::kClientIndexName;
+inline constexpr std::string_view kIndexWorkName = common::kClientIndexWorkName;
 
 // Larger than any index of a real installation (10,000 clients take about
 // 1 MiB); a larger file is not read.
@@ -45,35 +47,79 @@ inline constexpr size_t kIndexFileCap = size_t{64} << 20;
 inline constexpr size_t kIndexExpansionFactor = 8;
 inline constexpr size_t kIndexExpansionSlack = size_t{1} << 20;
 
+// The scan with its repairs: the registry's scan under its busy notice, the
+// GUID repairs written together before the notice ends, and, when repairs
+// were made, the index rebuilt once (without notice) so that it holds the
+// new codes. Throws std::invalid_argument for a malformed `pattern`.
+ClientDict ScanClients(const ClientRegistry& registry, ScanKind kind = ScanKind::kLive,
+                       const std::optional<std::string>& pattern = std::nullopt);
+
+// What to do when the index cannot be written: go on with the scanned
+// dictionary, or throw platform::FileError (for callers that report it).
+enum class IndexWriteFailure { kIgnore, kThrow };
+
+// Scans the client data folder live under the busy notice, repairs, and
+// writes the dictionary to "Clients.indexWORK", which then takes the name
+// "Clients.index" (replacing the old index in one step), so that a
+// complete index or none is in place at every moment. Answers the scanned
+// dictionary, which stays in use when the index could not be written. The
+// scan's own result becomes the index, so its repairs need no second scan.
+ClientDict RebuildIndex(const ClientRegistry& registry, IndexWriteFailure failure = IndexWriteFailure::kIgnore);
+
+// Removes the index (a missing file is no error); the next live list rebuilds it.
+void DeleteIndex(const ClientRegistry& registry);
+
+// Writes `clients` as the index (see the decisions above). Throws
+// platform::FileError naming the file that could not be written or renamed;
+// the old index is then untouched.
+void WriteIndex(const ClientRegistry& registry, const ClientDict& clients);
+
+// The client dictionary of the index, rebuilt first when the file is
+// missing or unusable.
+ClientDict LoadIndex(const ClientRegistry& registry);
+
+// ClientRegistry::RepairGuid of the file at `identity_file`, then, when a
+// code was added, the index rebuilt without notice.
+GuidRepair RepairGuidAndIndex(const ClientRegistry& registry, std::string_view identity_file);
+
+// The host's names for the above, on the installation of `edict` and with
+// the busy notice shown through `reporter`.
+
 enum class IndexUpdate {
   kDelete,   // remove the index; the next live list rebuilds it
   kRebuild,  // scan the data path and write the index again
 };
 
-// Deletes (a missing file is no error) or rebuilds the index of edict's data
-// path. A rebuild scans live (with the busy notice when `root` is given),
-// writes the dictionary to "Clients.indexWORK", removes "Clients.index" and
-// renames the work file to it, so that a complete index or none is in
-// place at every moment. Never throws for a file that cannot be written or
-// removed (see the decisions above).
-void NewClientIndexNeeded(RegistryReporter* root, const common::Edict& edict, IndexUpdate forceflag);
+// DeleteIndex or RebuildIndex. Never throws for a file that cannot be
+// written or removed.
+void NewClientIndexNeeded(RegistryReporter* reporter, const common::Edict& edict, IndexUpdate forceflag);
 
-// The rebuild of NewClientIndexNeeded; answers the scanned dictionary,
-// which stays in use when the index could not be written. With
-// IndexWriteFailure::kThrow (for callers that report what failed) a file
-// that cannot be written throws platform::FileError instead.
-enum class IndexWriteFailure { kIgnore, kThrow };
-ClientDict RebuildClientIndex(RegistryReporter* root, const common::Edict& edict,
+// RebuildIndex.
+ClientDict RebuildClientIndex(RegistryReporter* reporter, const common::Edict& edict,
                               IndexWriteFailure failure = IndexWriteFailure::kIgnore);
 
-// Writes `clients` as the index of edict's data path (see the decisions
-// above). Throws platform::FileError naming the file that could not be
-// written or renamed; the old index is then untouched.
+// WriteIndex.
 void WriteClientIndex(const common::Edict& edict, const ClientDict& clients);
 
-// The client dictionary of the index, rebuilt first when the file is
-// missing or unusable.
-ClientDict _loadCdict(RegistryReporter* root, const common::Edict& edict);
+// LoadIndex.
+ClientDict _loadCdict(RegistryReporter* reporter, const common::Edict& edict);
+
+// ScanClients, of the data path when `pathn` is absent.
+ClientDict makeCDlist(RegistryReporter* reporter, const common::Edict& edict,
+                      const std::optional<std::string>& pathn = std::nullopt, ScanKind live = ScanKind::kLive);
+
+// The sham scan of the data path.
+ClientDict ShamClientList(RegistryReporter* reporter, const common::Edict& edict);
+
+// RepairGuidAndIndex of the identity file of client `id`, as an integer code
+// (kGuidPresent, kGuidNoIdentityFile, kGuidNoClientId).
+int UpdateClientGUIDEntry(std::string_view id, const common::Edict& edict);
+
+enum class IndexAfterRepair { kKeep, kRebuild };
+
+// The repair of the identity file at `path` itself, as UpdateClientGUIDEntry;
+// with kKeep the index is left as it is.
+int _updateGUIDentry(std::string_view path, const common::Edict& edict, IndexAfterRepair index);
 
 // The index's stored form of a client dictionary, and back. FromStream
 // answers no value for anything but a dictionary of well-formed records,
@@ -105,18 +151,23 @@ std::string ProtocolLineText(std::string_view pcode, std::string_view id, std::s
 // "%-32s  %s": the archive selection's lines carry two blanks.
 std::string ArchiveLineText(std::string_view id, std::string_view display_name);
 
-// The lines of a selection list in display order, from the registry
-// environment (localedict): a scan of `pathn` (a sham scan with
-// `shamselect`), a sham scan of the data path with `shamselect` alone, else
-// the index. Clients in order of their lower-cased ids; names masked with the
-// selection privacy mode; in protocol mode one line per class of the entry,
-// none for a client without stages files.
-std::vector<ClientLine> makeClientLines(RegistryReporter* root, ProtocolMode protoflag,
+// The lines of a selection list in display order: a scan of `pattern` (a
+// sham scan for kSham), a sham scan of the client data folder for kSham
+// alone, else the index. Clients in order of their lower-cased ids; names
+// masked with the registry's selection privacy mode; in protocol mode one
+// line per class of the entry, none for a client without stages files.
+std::vector<ClientLine> ListClientLines(const ClientRegistry& registry, ProtocolMode mode,
+                                        const std::optional<std::string>& pattern = std::nullopt,
+                                        ScanKind kind = ScanKind::kLive);
+
+// ListClientLines of the registry environment (localedict), with the busy
+// notice shown through `reporter`.
+std::vector<ClientLine> makeClientLines(RegistryReporter* reporter, ProtocolMode protoflag,
                                         const std::optional<std::string>& pathn = std::nullopt,
                                         ScanKind shamselect = ScanKind::kLive);
 
 // The text of makeClientLines' lines.
-std::vector<std::string> makeClist(RegistryReporter* root, ProtocolMode protoflag,
+std::vector<std::string> makeClist(RegistryReporter* reporter, ProtocolMode protoflag,
                                    const std::optional<std::string>& pathn = std::nullopt,
                                    ScanKind shamselect = ScanKind::kLive);
 

@@ -5,7 +5,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "clients/client_index.h"
 #include "clients/guid_codes.h"
 #include "clients/protocols.h"
 #include "formats/settings_file.h"
@@ -17,21 +16,7 @@ namespace vantrel::clients {
 
 namespace {
 
-// Shows the busy notice for one scope, also when the scan throws.
-class BusyScope {
- public:
-  BusyScope(RegistryReporter* reporter, std::string_view text) : reporter_(reporter) {
-    if (reporter_ != nullptr) reporter_->BeginBusy(std::string(text));
-  }
-  ~BusyScope() {
-    if (reporter_ != nullptr) reporter_->EndBusy();
-  }
-  BusyScope(const BusyScope&) = delete;
-  BusyScope& operator=(const BusyScope&) = delete;
-
- private:
-  RegistryReporter* reporter_;
-};
+using platform::WinPath;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -56,7 +41,7 @@ std::optional<ConfigDict> ReadIdentity(const platform::HostFolder& client) {
     ConfigDict record =
         formats::LoadConfigString(platform::FromHostText(client.ReadBytes(*entry, platform::kSmallHostFileCap)));
     if (!record.Contains("client.clientid")) return std::nullopt;
-    record.Set("__filename", JoinPath(client.path(), "Client."));
+    record.Set("__filename", WinPath(client.path()).Join("Client.").str());
     return record;
   } catch (const formats::SettingsError&) {
     return std::nullopt;
@@ -65,72 +50,47 @@ std::optional<ConfigDict> ReadIdentity(const platform::HostFolder& client) {
   }
 }
 
-struct ScanResult {
-  ClientDict clients;
-  int repairs = 0;
-};
+}  // namespace
 
-// The GUID repairs of one scan, written together: a first scan of an old
-// installation rewrites thousands of identity files, and one flush per file
-// would cost minutes where the batch costs seconds.
-class GuidRepairs {
- public:
-  // Gives `record` (read from its file in this scan) a fresh code and queues
-  // the rewrite of its file. The code, or no value when the file cannot be
-  // rewritten.
-  std::optional<std::string> Add(ConfigDict& record) {
-    try {
-      const std::optional<std::string> code = xconvert(getGUID());
-      if (!code) return std::nullopt;
-      const std::string file = record.At("__filename");
-      record.Set("client.xguid", *code);
-      std::string text;
-      formats::WriteConfigFD(text, &record, formats::Force::kYes, {}, file);
-      batch_.AddText(file, text);
-      queued_.push_back({file, record.At("client.clientid"), *code});
-      return code;
-    } catch (const std::runtime_error&) {
-      // No GUID, or the file cannot be written: the code stays unknown.
-      return std::nullopt;
-    }
+int GuidRepairCode(GuidRepair repair) {
+  switch (repair) {
+    case GuidRepair::kPresent:
+    case GuidRepair::kAdded:
+      return kGuidPresent;
+    case GuidRepair::kNoIdentityFile:
+      return kGuidNoIdentityFile;
+    case GuidRepair::kNoClientId:
+      return kGuidNoClientId;
   }
+  return kGuidNoClientId;
+}
 
-  // Puts the rewritten files in place; an entry whose file could not be
-  // replaced goes back to the unknown code. Answers the count of repairs.
-  int Commit(ClientDict& clients) {
-    const std::vector<platform::SafeWriteBatch::Failure> failures = batch_.Commit();
-    int repairs = static_cast<int>(queued_.size());
-    if (failures.empty()) return repairs;
-    std::unordered_map<std::string_view, const Queued*> by_file;
-    for (const Queued& queued : queued_) by_file.emplace(queued.file, &queued);
-    for (const platform::SafeWriteBatch::Failure& failure : failures) {
-      const auto found = by_file.find(failure.path);
-      if (found == by_file.end()) continue;
-      const Queued& queued = *found->second;
-      by_file.erase(found);  // a file fails once, however many reasons it has
-      --repairs;
-      ClientEntry* entry = clients.Find(queued.id);
-      if (entry != nullptr && entry->guid_code == queued.code) {
-        entry->guid_code = std::string(kUnknownGuidCode);
-      }
-    }
-    return repairs;
-  }
+BusyNotice::BusyNotice(RegistryReporter* reporter, std::string_view text) : reporter_(reporter) {
+  if (reporter_ != nullptr) reporter_->BeginBusy(std::string(text));
+}
 
- private:
-  platform::SafeWriteBatch batch_;
-  struct Queued {
-    std::string file;  // the identity file, as the batch names it
-    std::string id;
-    std::string code;
-  };
-  std::vector<Queued> queued_;
-};
+BusyNotice::~BusyNotice() {
+  if (reporter_ != nullptr) reporter_->EndBusy();
+}
 
-ScanResult Scan(RegistryReporter* root, const common::Edict& edict, const std::optional<std::string>& pathn,
-                ScanKind live) {
-  BusyScope busy(root, kScanBusyText);
-  const std::string folder = pathn ? PatternFolder(*pathn) : DataPath(edict) + "\\";
+ClientRegistry::ClientRegistry(common::Installation installation, PrivacySettings privacy, RegistryReporter* reporter)
+    : installation_(std::move(installation)), privacy_(std::move(privacy)), reporter_(reporter) {}
+
+ClientRegistry ClientRegistry::FromEdict(const common::Edict& edict, RegistryReporter* reporter) {
+  return ClientRegistry(common::Installation::FromEdict(edict), PrivacySettings::FromEdict(edict), reporter);
+}
+
+ClientRegistry ClientRegistry::WithReporter(RegistryReporter* reporter) const {
+  return ClientRegistry(installation_, privacy_, reporter);
+}
+
+std::string ClientRegistry::IdentityFile(std::string_view id) const {
+  return installation_.ClientIdentityFile(id).str();
+}
+
+ScanFindings ClientRegistry::Scan(ScanKind kind, const std::optional<std::string>& pattern) const {
+  const std::string folder =
+      pattern ? PatternFolder(*pattern) : installation_.ClientDataFolder().str() + "\\";
 
   std::optional<platform::HostFolder> data;
   try {
@@ -146,13 +106,14 @@ ScanResult Scan(RegistryReporter* root, const common::Edict& edict, const std::o
     if (!data->IsFolder(name)) continue;
     const platform::FileAttributes attributes = data->Attributes(name);
     const bool sham = attributes.hidden || attributes.system;
-    if (sham != (live == ScanKind::kSham)) continue;
+    if (sham != (kind == ScanKind::kSham)) continue;
     kept.emplace_back(platform::AsciiLower(name), name);
   }
   std::sort(kept.begin(), kept.end());
 
-  ScanResult result;
-  GuidRepairs repairs;
+  ScanFindings findings;
+  // The missing code of the entry now listed under each id.
+  std::unordered_map<std::string, size_t> missing_of_id;
   for (const auto& [lower_name, name] : kept) {
     std::optional<platform::HostFolder> client;
     try {
@@ -163,36 +124,96 @@ ScanResult Scan(RegistryReporter* root, const common::Edict& edict, const std::o
     std::optional<ConfigDict> record = ReadIdentity(*client);
     if (!record) continue;
     const std::string id = record->At("client.clientid");
-    if (live == ScanKind::kLive && platform::AsciiLower(id) != lower_name) continue;
+    if (kind == ScanKind::kLive && platform::AsciiLower(id) != lower_name) continue;
 
     ClientEntry entry;
     entry.id = id;
     if (const std::string* full = record->Find("client.fullname")) entry.full_name = *full;
+    if (const auto earlier = missing_of_id.find(id); earlier != missing_of_id.end()) {
+      findings.missing_guids[earlier->second].listed = false;
+      missing_of_id.erase(earlier);
+    }
     if (const std::string* code = record->Find("client.xguid")) {
       entry.guid_code = *code;
     } else {
-      entry.guid_code = repairs.Add(*record).value_or(std::string(kUnknownGuidCode));
+      entry.guid_code = std::string(kUnknownGuidCode);
+      missing_of_id[id] = findings.missing_guids.size();
+      findings.missing_guids.push_back({std::move(*record), true});
     }
     for (std::string_view pclass : vals) {
       if (HasStagesFile(*client, pclass)) entry.classes.emplace_back(pclass);
     }
-    result.clients.Set(id, std::move(entry));
+    findings.clients.Set(id, std::move(entry));
   }
-  // Still under the busy notice: the flushes are part of the scan's work.
-  result.repairs = repairs.Commit(result.clients);
-  return result;
+  return findings;
 }
 
-}  // namespace
-
-std::string JoinPath(std::string_view folder, std::string_view name) {
-  std::string path(folder);
-  if (!path.empty() && !IsSeparator(path.back())) path += '\\';
-  path += name;
-  return path;
+int ClientRegistry::RepairGuids(ScanFindings& findings) const {
+  struct Queued {
+    std::string file;  // the identity file, as the batch names it
+    const MissingGuid* missing;
+    std::string code;
+  };
+  platform::SafeWriteBatch batch;
+  std::vector<Queued> queued;
+  for (MissingGuid& missing : findings.missing_guids) {
+    try {
+      const std::optional<std::string> code = xconvert(getGUID());
+      if (!code) continue;
+      const std::string file = missing.record.At("__filename");
+      ConfigDict record = missing.record;
+      record.Set("client.xguid", *code);
+      std::string text;
+      formats::WriteConfigFD(text, &record, formats::Force::kYes, {}, file);
+      batch.AddText(file, text);
+      queued.push_back({file, &missing, *code});
+    } catch (const std::runtime_error&) {
+      // No GUID, or the file cannot be written: the code stays unknown.
+    }
+  }
+  const std::vector<platform::SafeWriteBatch::Failure> failures = batch.Commit();
+  std::unordered_map<std::string_view, bool> failed;
+  for (const platform::SafeWriteBatch::Failure& failure : failures) failed.emplace(failure.path, true);
+  int repairs = 0;
+  for (const Queued& item : queued) {
+    if (failed.contains(item.file)) continue;
+    ++repairs;
+    if (!item.missing->listed) continue;
+    ClientEntry* entry = findings.clients.Find(item.missing->record.At("client.clientid"));
+    if (entry != nullptr) entry->guid_code = item.code;
+  }
+  return repairs;
 }
 
-std::string DataPath(const common::Edict& edict) { return edict.TextOr("DATAPATH", "C:\\Arvel\\Clients"); }
+GuidRepair ClientRegistry::RepairGuid(std::string_view identity_file) const {
+  if (!platform::IsRegularFile(identity_file)) return GuidRepair::kNoIdentityFile;
+  std::optional<ConfigDict> record = ReadClientFile(identity_file);
+  if (!record || !record->Contains("client.clientid")) return GuidRepair::kNoClientId;
+  if (record->Contains("client.xguid")) return GuidRepair::kPresent;
+  const std::optional<std::string> code = xconvert(getGUID());
+  if (!code) throw std::runtime_error("the platform gave a GUID that cannot be converted");
+  record->Set("client.xguid", *code);
+  WriteIdentityFile(*record, std::string(identity_file));
+  return GuidRepair::kAdded;
+}
+
+void ClientRegistry::WriteIdentityFile(ConfigDict& record, const std::optional<std::string>& target) const {
+  record.Erase("pcode");
+  std::string path;
+  if (target) {
+    path = *target;
+  } else {
+    const std::string* id = record.Find("client.clientid");
+    if (id == nullptr) throw std::invalid_argument("a client record without \"client.clientid\" has no file");
+    path = IdentityFile(*id);
+  }
+  // The writer copies the lines of the record's own file only when the
+  // target is another file; rewriting the record's own file gives exactly
+  // the record's entries, as when the file was emptied before writing.
+  std::string text;
+  formats::WriteConfigFD(text, &record, formats::Force::kYes, {}, path);
+  platform::WriteTextSafely(path, text);
+}
 
 std::optional<ConfigDict> ReadClientFile(std::string_view pathname) {
   try {
@@ -207,66 +228,14 @@ std::optional<ConfigDict> ReadClientFile(std::string_view pathname) {
 }
 
 std::optional<ConfigDict> GetClientFile(std::string_view pathbase) {
-  std::optional<ConfigDict> record = ReadClientFile(JoinPath(pathbase, "Client."));
+  std::optional<ConfigDict> record = ReadClientFile(WinPath(std::string(pathbase)).Join("Client.").str());
   if (!record || !record->Contains("client.clientid")) return std::nullopt;
   return record;
 }
 
 int WriteClientFile(ConfigDict& client, const common::Edict& edict, const std::optional<std::string>& override) {
-  client.Erase("pcode");
-  std::string target;
-  if (override) {
-    target = *override;
-  } else {
-    const std::string* id = client.Find("client.clientid");
-    if (id == nullptr) throw std::invalid_argument("a client record without \"client.clientid\" has no file");
-    target = JoinPath(JoinPath(DataPath(edict), *id), "CLIENT.");
-  }
-  // The writer copies the lines of the record's own file only when the
-  // target is another file; rewriting the record's own file gives exactly
-  // the record's entries, as when the file was emptied before writing.
-  std::string text;
-  formats::WriteConfigFD(text, &client, formats::Force::kYes, {}, target);
-  platform::WriteTextSafely(target, text);
+  ClientRegistry::FromEdict(edict).WriteIdentityFile(client, override);
   return 0;
 }
-
-int _updateGUIDentry(std::string_view path, const common::Edict& edict, IndexAfterRepair index) {
-  if (!platform::IsRegularFile(path)) return kGuidNoIdentityFile;
-  std::optional<ConfigDict> record = ReadClientFile(path);
-  if (!record || !record->Contains("client.clientid")) return kGuidNoClientId;
-  if (record->Contains("client.xguid")) return kGuidPresent;
-  const std::optional<std::string> code = xconvert(getGUID());
-  if (!code) throw std::runtime_error("the platform gave a GUID that cannot be converted");
-  record->Set("client.xguid", *code);
-  WriteClientFile(*record, edict, std::string(path));
-  if (index == IndexAfterRepair::kRebuild) NewClientIndexNeeded(nullptr, edict, IndexUpdate::kRebuild);
-  return kGuidPresent;
-}
-
-int UpdateClientGUIDEntry(std::string_view id, const common::Edict& edict) {
-  return _updateGUIDentry(JoinPath(JoinPath(DataPath(edict), id), "CLIENT."), edict, IndexAfterRepair::kRebuild);
-}
-
-ClientDict makeCDlist(RegistryReporter* root, const common::Edict& edict, const std::optional<std::string>& pathn,
-                      ScanKind live) {
-  ScanResult result = Scan(root, edict, pathn, live);
-  if (result.repairs > 0) NewClientIndexNeeded(nullptr, edict, IndexUpdate::kRebuild);
-  return std::move(result.clients);
-}
-
-ClientDict ShamClientList(RegistryReporter* root, const common::Edict& edict) {
-  return makeCDlist(root, edict, std::nullopt, ScanKind::kSham);
-}
-
-namespace detail {
-
-// The rebuild's own scan: its result becomes the index, so its repairs need
-// no further rebuild.
-ClientDict ScanForIndex(RegistryReporter* root, const common::Edict& edict) {
-  return Scan(root, edict, std::nullopt, ScanKind::kLive).clients;
-}
-
-}  // namespace detail
 
 }  // namespace vantrel::clients

@@ -3,7 +3,7 @@
 // record, the scan that turns the client folders into a client dictionary,
 // and the repair that gives an old identity file its compact GUID code.
 //
-// Layout under the client data path (edict "DATAPATH"):
+// Layout under the client data folder (common::Installation):
 //   <id>\CLIENT.            the identity file, a sectioned settings file
 //   <id>\SMR|AT|EXP\        the client's stages files ("Stages.*", any case)
 //   Clients.index           the client index (client_index.h)
@@ -12,15 +12,22 @@
 //
 // File names are matched as the host matches them (any letter case,
 // "CLIENT." names "CLIENT"); paths are Windows or host paths (platform/files.h).
-// Nothing here shows anything: a scan tells the user it is busy through the
-// RegistryReporter its caller passes (none: nothing is shown).
+// Nothing here shows anything; the busy notice goes through the registry's
+// RegistryReporter (none: nothing is shown).
+//
+// The ClientRegistry reads and writes identity files and scans client
+// folders; it knows nothing of the client index. The index module
+// (client_index.h) sits above it and runs scan, repair and index write
+// under the busy notice.
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "clients/privacy.h"
 #include "common/edict.h"
+#include "common/installation.h"
 #include "formats/settings_dict.h"
 
 namespace vantrel::clients {
@@ -56,6 +63,110 @@ using ClientDict = formats::OrderedDict<ClientEntry>;
 // The GUID code an entry carries when the file had none and none could be added.
 inline constexpr std::string_view kUnknownGuidCode = "Unknown";
 
+enum class ScanKind { kSham, kLive };
+
+// What became of a GUID repair.
+enum class GuidRepair {
+  kPresent,         // the file had a code already
+  kAdded,           // the file lacked a code and now has one
+  kNoIdentityFile,  // no identity file in the client's folder
+  kNoClientId,      // the file names no client (or cannot be parsed)
+};
+
+// The same, as the integer codes of UpdateClientGUIDEntry (0 for both
+// kPresent and kAdded).
+inline constexpr int kGuidPresent = 0;
+inline constexpr int kGuidNoIdentityFile = 1;
+inline constexpr int kGuidNoClientId = 2;
+int GuidRepairCode(GuidRepair repair);
+
+// An identity file that a scan found without a GUID code: its record as
+// read (with "__filename"). `listed` is false when a later folder with the
+// same id took its place in the dictionary; the file still gets its code.
+struct MissingGuid {
+  ConfigDict record;
+  bool listed = true;
+};
+
+// What a scan found: the client dictionary (entries whose file lacks a code
+// carry kUnknownGuidCode) and the identity files that need a code.
+struct ScanFindings {
+  ClientDict clients;
+  std::vector<MissingGuid> missing_guids;
+};
+
+// Shows the reporter's busy notice for one scope, also when the work throws.
+class BusyNotice {
+ public:
+  BusyNotice(RegistryReporter* reporter, std::string_view text);
+  ~BusyNotice();
+  BusyNotice(const BusyNotice&) = delete;
+  BusyNotice& operator=(const BusyNotice&) = delete;
+
+ private:
+  RegistryReporter* reporter_;
+};
+
+// The client registry of one installation: where its clients lie, how their
+// names are masked, and whom to tell that it is busy (`reporter` may be
+// null, and must outlive the registry otherwise).
+class ClientRegistry {
+ public:
+  ClientRegistry(common::Installation installation, PrivacySettings privacy, RegistryReporter* reporter = nullptr);
+  // The installation and privacy modes that `edict` names.
+  static ClientRegistry FromEdict(const common::Edict& edict, RegistryReporter* reporter = nullptr);
+
+  const common::Installation& installation() const { return installation_; }
+  const PrivacySettings& privacy() const { return privacy_; }
+  RegistryReporter* reporter() const { return reporter_; }
+  // The same installation and modes, telling `reporter` (null: nobody).
+  ClientRegistry WithReporter(RegistryReporter* reporter) const;
+
+  // The identity file "CLIENT." of client `id` in the client data folder.
+  std::string IdentityFile(std::string_view id) const;
+
+  // The scan: reads the folders matching `pattern` (a folder followed by a
+  // path separator and "*"; the client data folder when absent) and writes
+  // nothing. Live scans keep the folders without hidden or system attribute
+  // whose identity file names them (letter case aside); sham scans keep the
+  // others, whatever id their files hold. Folders are visited by lower-cased
+  // name in byte order; a later folder with the same id replaces the entry.
+  // A folder that cannot be listed gives nothing. Shows no notice. Throws
+  // std::invalid_argument for a malformed `pattern`.
+  ScanFindings Scan(ScanKind kind, const std::optional<std::string>& pattern = std::nullopt) const;
+
+  // Gives every file of `findings.missing_guids` a fresh code, written
+  // together at the end (one flush per file would cost minutes on an old
+  // installation of thousands of clients), and puts the codes into the
+  // listed entries. A file that cannot be rewritten keeps its entry at
+  // kUnknownGuidCode. Answers the count of files repaired.
+  int RepairGuids(ScanFindings& findings) const;
+
+  // Gives the identity file at `identity_file` a fresh code when it has
+  // none, rewriting the whole file (lower-case names, no comments). Nothing
+  // is touched unless the answer is kAdded.
+  // Throws platform::FileError when the file cannot be rewritten,
+  // std::runtime_error when the platform gives no GUID.
+  GuidRepair RepairGuid(std::string_view identity_file) const;
+
+  // Writes `record` to `target`, or to the identity file of its
+  // "client.clientid". "pcode" is erased from `record` first (the caller's
+  // dictionary loses it). When the target is the file the record was read
+  // from ("__filename"), or the record names no file, the file then holds
+  // exactly the record's entries grouped in sections, under the names as
+  // spelled in the record, without comments or "__filename". When `target`
+  // names another file, the record's own file's lines are copied and
+  // updated (formats::WriteConfigFD). The file is replaced through the safe
+  // write. Throws platform::FileError when the file cannot be written, and
+  // std::invalid_argument when neither `target` nor a client id names one.
+  void WriteIdentityFile(ConfigDict& record, const std::optional<std::string>& target = std::nullopt) const;
+
+ private:
+  common::Installation installation_;
+  PrivacySettings privacy_;
+  RegistryReporter* reporter_;
+};
+
 // Reads the identity file "Client." in folder `pathbase`. No value when the
 // file is missing, unreadable or unparseable, or holds no "client.clientid".
 std::optional<ConfigDict> GetClientFile(std::string_view pathbase);
@@ -64,65 +175,9 @@ std::optional<ConfigDict> GetClientFile(std::string_view pathbase);
 // parsed; the client id is not required.
 std::optional<ConfigDict> ReadClientFile(std::string_view pathname);
 
-// Writes `client` to "CLIENT." in the folder named by its "client.clientid"
-// under edict "DATAPATH", or to `override` when given. "pcode" is erased from
-// `client` first (the caller's dictionary loses it).
-// When the target is the file the record was read from ("__filename"), or
-// the record names no file, the file then holds exactly the record's entries
-// grouped in sections, under the names as spelled in the record, without
-// comments or "__filename". When `override` names another file, the record's
-// own file's lines are copied and updated (formats::WriteConfigFD).
-// The file is replaced through the safe write. Returns 0.
-// Throws platform::FileError when the file cannot be written, and
-// std::invalid_argument when neither `override` nor a client id names a target.
+// ClientRegistry::WriteIdentityFile for the installation of `edict`, to
+// `override` when given. Returns 0.
 int WriteClientFile(ConfigDict& client, const common::Edict& edict,
                     const std::optional<std::string>& override = std::nullopt);
-
-enum class ScanKind { kSham, kLive };
-
-// The scan: the client dictionary of the folders matching `pathn` (a folder
-// followed by a path separator and "*"; the data path followed by "\*" when
-// absent). Live scans keep the folders without hidden or system attribute
-// whose identity file names them (letter case aside); sham scans keep the
-// others, whatever id their files hold. Folders are visited by lower-cased
-// name in byte order; a later folder with the same id replaces the entry.
-// Identity files without "xguid" are repaired on the way (their code is
-// "Unknown" when the file cannot be rewritten). When `root` is given, the
-// busy notice is shown for the scan's duration. A folder that cannot be
-// listed gives an empty dictionary.
-// When repairs were made, the client index is rebuilt once at the end
-// (without notice), so that it holds the new codes; the scan that rebuilds
-// the index needs no such second scan, since its own result becomes the
-// index. Throws std::invalid_argument for a malformed `pathn`.
-ClientDict makeCDlist(RegistryReporter* root, const common::Edict& edict,
-                      const std::optional<std::string>& pathn = std::nullopt, ScanKind live = ScanKind::kLive);
-
-// The sham scan of the data path.
-ClientDict ShamClientList(RegistryReporter* root, const common::Edict& edict);
-
-// Results of the GUID repair.
-inline constexpr int kGuidPresent = 0;         // the file has (now) a code
-inline constexpr int kGuidNoIdentityFile = 1;  // no identity file in the client's folder
-inline constexpr int kGuidNoClientId = 2;      // the file names no client (or cannot be parsed)
-
-// Gives the identity file of client `id` (folder `id` under edict
-// "DATAPATH") a fresh compact GUID code when it has none, rewriting the whole
-// file (lower-case names, no comments), then rebuilds the client index
-// without notice. Answers one of the codes above; in cases 1 and 2 nothing
-// is touched. Throws platform::FileError when the file cannot be rewritten,
-// std::runtime_error when the platform gives no GUID.
-int UpdateClientGUIDEntry(std::string_view id, const common::Edict& edict);
-
-enum class IndexAfterRepair { kKeep, kRebuild };
-
-// The repair of the identity file at `path` itself, for callers that read a
-// file other than the data path's folder of its id. As UpdateClientGUIDEntry.
-int _updateGUIDentry(std::string_view path, const common::Edict& edict, IndexAfterRepair index);
-
-// Joins a Windows path and a name with "\" (none added after a separator).
-std::string JoinPath(std::string_view folder, std::string_view name);
-
-// The client data path of `edict` ("C:\Arvel\Clients" when it has none).
-std::string DataPath(const common::Edict& edict);
 
 }  // namespace vantrel::clients

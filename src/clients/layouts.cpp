@@ -47,7 +47,7 @@ const std::vector<std::string>& stagefile_list() { return Current().stagefiles; 
 
 void ResetLayoutCatalogue() { Current() = BuiltInCatalogue(); }
 
-std::optional<int> fixup_lookups(std::string_view seqdb_path) {
+CatalogueLoad LoadLayoutCatalogue(std::string_view seqdb_path) {
   formats::ConfigDict config;
   try {
     // The database is small by nature; a huge one is as unusable as a damaged one.
@@ -55,18 +55,23 @@ std::optional<int> fixup_lookups(std::string_view seqdb_path) {
   } catch (const std::exception&) {
     // A damaged or missing database is not the user's concern here: the
     // built-in catalogue serves.
-    return kSeqdbUnreadable;
+    return CatalogueLoad::kUnreadable;
   }
   config.erase("__filename");
   const formats::SectionIndex index = formats::MakesXdict(config);
   const auto section = index.find("layouts");
-  if (section == index.end()) return std::nullopt;
+  if (section == index.end()) return CatalogueLoad::kRead;
   std::vector<std::pair<std::string, std::string>> ldict;
   for (const std::string& option : section->second) {
     const auto value = config.find("layouts." + option);
     if (value != config.end()) ldict.emplace_back(option, value->second);
   }
   MakeLayoutLists(ldict);
+  return CatalogueLoad::kRead;
+}
+
+std::optional<int> fixup_lookups(std::string_view seqdb_path) {
+  if (LoadLayoutCatalogue(seqdb_path) == CatalogueLoad::kUnreadable) return kSeqdbUnreadable;
   return std::nullopt;
 }
 

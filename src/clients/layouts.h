@@ -20,13 +20,19 @@ const std::vector<std::string>& layout_list();
 // "stages." + code, at the same positions as layout_list().
 const std::vector<std::string>& stagefile_list();
 
-// The result code of fixup_lookups when the database cannot be read or parsed.
-inline constexpr int kSeqdbUnreadable = -3;
+// What became of a catalogue load.
+enum class CatalogueLoad {
+  kRead,        // the database was read (a file without a usable "layouts" section changes nothing)
+  kUnreadable,  // missing, unreadable or not parseable: the catalogue stays as it was
+};
 
 // Loads the catalogue from the sequence database at `seqdb_path` (a Windows
-// path). Answers kSeqdbUnreadable, leaving the catalogue unchanged and saying
-// nothing, when the file is missing, unreadable or not parseable; otherwise no
-// value. A file without a usable "layouts" section changes nothing.
+// path), saying nothing either way.
+CatalogueLoad LoadLayoutCatalogue(std::string_view seqdb_path);
+
+// LoadLayoutCatalogue as the host's code: kSeqdbUnreadable for kUnreadable,
+// otherwise no value.
+inline constexpr int kSeqdbUnreadable = -3;
 std::optional<int> fixup_lookups(std::string_view seqdb_path);
 
 // Replaces the whole catalogue from (code, title) pairs, titles with "_" for

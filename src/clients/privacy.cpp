@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "clients/registry.h"
+#include "clients/registry_environment.h"
 #include "common/edict.h"
 
 namespace vantrel::clients {
@@ -66,13 +66,12 @@ std::optional<WholeNumber> ParseWholeNumber(std::string_view field) {
 
 }  // namespace
 
-std::string HIPAAstring(std::string_view full, std::string_view guid, std::optional<std::string_view> modestring) {
-  std::string mode;
-  if (modestring) {
-    mode = std::string(*modestring);
-  } else {
-    mode = common::SettingText(localedict(), "HipTitle").value_or(std::string(kAllMode));
-  }
+PrivacySettings PrivacySettings::FromEdict(const common::Edict& edict) {
+  return {.selection = common::SettingText(edict, "HipSelect").value_or(std::string(kAllMode)),
+          .title = common::SettingText(edict, "HipTitle").value_or(std::string(kAllMode))};
+}
+
+std::string MaskedName(std::string_view full, std::string_view guid, std::string_view mode) {
   const char first = mode.empty() ? '\0' : mode.front();
   if (first == 'A') return std::string(full);
   if (first == 'G') return std::string(guid);
@@ -85,17 +84,24 @@ std::string HIPAAstring(std::string_view full, std::string_view guid, std::optio
   return shown;
 }
 
-std::string HIPAA(const formats::ConfigDict& cl, std::optional<std::string_view> modestring) {
-  const std::string* full = cl.Find("client.fullname");
+std::string MaskedRecordName(const formats::ConfigDict& record, std::string_view mode) {
+  const std::string* full = record.Find("client.fullname");
   if (full == nullptr) return {};
-  const std::string* guid = cl.Find("client.xguid");
-  return HIPAAstring(*full, guid != nullptr ? std::string_view(*guid) : std::string_view("UnknownGuid"),
-                     modestring);
+  const std::string* guid = record.Find("client.xguid");
+  return MaskedName(*full, guid != nullptr ? std::string_view(*guid) : std::string_view("UnknownGuid"), mode);
 }
 
-std::string SelectionPrivacyMode() {
-  return common::SettingText(localedict(), "HipSelect").value_or(std::string(kAllMode));
+std::string HIPAAstring(std::string_view full, std::string_view guid, std::optional<std::string_view> modestring) {
+  if (modestring) return MaskedName(full, guid, *modestring);
+  return MaskedName(full, guid, PrivacySettings::FromEdict(localedict()).title);
 }
+
+std::string HIPAA(const formats::ConfigDict& cl, std::optional<std::string_view> modestring) {
+  if (modestring) return MaskedRecordName(cl, *modestring);
+  return MaskedRecordName(cl, PrivacySettings::FromEdict(localedict()).title);
+}
+
+std::string SelectionPrivacyMode() { return PrivacySettings::FromEdict(localedict()).selection; }
 
 std::string birthday(std::optional<std::string_view> dob) {
   if (!dob || dob->empty()) return {};

@@ -12,7 +12,24 @@
 
 #include "formats/settings_dict.h"
 
+namespace vantrel::common {
+class Edict;
+}  // namespace vantrel::common
+
 namespace vantrel::clients {
+
+// The two privacy modes of the host's merged settings: "HipSelect" for
+// selection lines, "HipTitle" for names masked without a mode ("All" for a
+// missing setting).
+struct PrivacySettings {
+  std::string selection = "All";
+  std::string title = "All";
+
+  // The modes of edict's "SETTINGS".
+  static PrivacySettings FromEdict(const common::Edict& edict);
+
+  friend bool operator==(const PrivacySettings&, const PrivacySettings&) = default;
+};
 
 // Month abbreviations for birthday(); index 0 stands for an unknown month.
 inline constexpr std::array<std::string_view, 13> months = {"Unk", "Jan", "Feb", "Mar", "Apr", "May", "Jun",
@@ -27,19 +44,24 @@ inline constexpr std::array<std::string_view, 13> months = {"Unk", "Jan", "Feb",
 // Masking first turns every run of blanks into one blank and splits at the
 // blanks (leading or trailing blanks give empty words); a word keeps its
 // first byte and every further byte becomes "*". Words are joined by one
-// blank. Without `modestring` the setting "HipTitle" of the registry
-// environment gives the mode, "All" when it is missing.
+// blank.
+std::string MaskedName(std::string_view full_name, std::string_view guid_code, std::string_view mode);
+
+// MaskedName of a ClientRecord's "client.fullname" and "client.xguid"
+// ("UnknownGuid" when the record has none). A record without a full name
+// gives the empty text.
+std::string MaskedRecordName(const formats::ConfigDict& record, std::string_view mode);
+
+// MaskedName; without `modestring` the setting "HipTitle" of the registry
+// environment gives the mode.
 std::string HIPAAstring(std::string_view full, std::string_view guid,
                         std::optional<std::string_view> modestring = std::nullopt);
 
-// HIPAAstring of a ClientRecord's "client.fullname" and "client.xguid"
-// ("UnknownGuid" when the record has none). A record without a full name
-// gives the empty text.
+// MaskedRecordName; without `modestring` the registry environment's
+// "HipTitle" gives the mode.
 std::string HIPAA(const formats::ConfigDict& cl, std::optional<std::string_view> modestring = std::nullopt);
 
-// The privacy mode of selection lines: the setting "HipSelect" of the
-// registry environment's merged settings, "All" when it or the settings are
-// missing.
+// The privacy mode of selection lines in the registry environment.
 std::string SelectionPrivacyMode();
 
 // The month and day of a date of birth written month/day/year ("3/7/1990"

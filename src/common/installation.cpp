@@ -66,6 +66,10 @@ Installation::Path Installation::ClientClassFolder(std::string_view client_id, s
   return ClientFolder(client_id).Join(pclass);
 }
 
+Installation::Path Installation::ClientIdentityFile(std::string_view client_id) const {
+  return ClientFolder(client_id).Join("CLIENT.");
+}
+
 Installation::Path Installation::ClientPlan(std::string_view client_id, std::string_view pclass,
                                             std::string_view layout) const {
   return ClientClassFolder(client_id, pclass).Join(StagesName(layout));

@@ -12,6 +12,7 @@
 //   <program>\BIN\Protocol\seqdb.dat                   the sequence database
 //   <data>\<client id>                                 a client's folder
 //   <data>\<client id>\<class>                         a client's plans of a class
+//   <data>\<client id>\CLIENT.                         its identity file
 //   <data>\<client id>\<class>\stages.<layout>         a client's plan
 //   <data>\Clients.index, <data>\Clients.indexWORK     the client index
 //
@@ -70,6 +71,8 @@ class Installation {
   Path ClientFolder(std::string_view client_id) const;
   // <data>\<client id>\<class>: a client's plans of one class.
   Path ClientClassFolder(std::string_view client_id, std::string_view pclass) const;
+  // <data>\<client id>\CLIENT.: the client's identity file.
+  Path ClientIdentityFile(std::string_view client_id) const;
   Path ClientPlan(std::string_view client_id, std::string_view pclass, std::string_view layout) const;
   Path ClientIndex() const;
   Path ClientIndexWork() const;

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "clients/client_registry.h"
-#include "clients/registry.h"
+#include "clients/registry_environment.h"
 #include "platform/files.h"
 #include "support/gui_harness.h"
 #include "support/temp_dir.h"

@@ -10,7 +10,7 @@
 #include "app/main_menu.h"
 #include "app/menu_panel.h"
 #include "clients/layouts.h"
-#include "clients/registry.h"
+#include "clients/registry_environment.h"
 #include "support/gui_harness.h"
 #include "support/temp_dir.h"
 #include "tk/font.h"

@@ -10,7 +10,7 @@
 
 #include "client_folders_support.h"
 #include "clients/client_index.h"
-#include "clients/registry.h"
+#include "clients/registry_environment.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/guid.h"

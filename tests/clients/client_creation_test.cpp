@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "client_folders_support.h"
-#include "clients/registry.h"
+#include "clients/registry_environment.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/guid.h"
@@ -93,6 +93,26 @@ TEST_F(ClientEntryTest, WritesTheRecordWithRemark) {
   EXPECT_EQ(record->At("client.xguid"), "04HLARU9MF6WW0938MKQKAWDVU");
   EXPECT_EQ(written.At("Info.OriginDate"), "20311201");
   EXPECT_EQ(written.size(), 7u);
+}
+
+TEST_F(ClientEntryTest, TheRegistryNamesTheFolderAndTheIdCheck) {
+  // The registry's installation, not the host's default folders, decides
+  // where the client goes and which folders already exist.
+  const ClientRegistry registry = ClientRegistry::FromEdict(edict_);
+  fs::create_directories(folders_.path("Taken"));
+  EXPECT_EQ(AcceptClientId("taken", {}, registry.installation()), std::nullopt);
+  EXPECT_EQ(AcceptClientId(" Free ", {}, registry.installation()), "Free");
+  EXPECT_EQ(AcceptClientId("Free", {}, common::Installation("C:\\Elsewhere")), "Free");
+
+  const ConfigDict written = CreateClientEntry(
+      registry, {.id = "Free", .full_name = "Fay Free", .birth_date = "1/2/51", .sex = "U"});
+  EXPECT_EQ(written.At("client.clientid"), "Free");
+  EXPECT_FALSE(written.Contains("Info.Remark"));
+  const auto record = GetClientFile(folders_.path("Free").string());
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->At("client.fullname"), "Fay Free");
+  EXPECT_EQ(record->At("client.dateofbirth"), "1/2/51");
+  EXPECT_EQ(AcceptClientId("free", {}, registry.installation()), std::nullopt);
 }
 
 // A file-size limit of zero makes every write of the identity file fail, as

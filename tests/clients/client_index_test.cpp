@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "client_folders_support.h"
-#include "clients/registry.h"
+#include "clients/registry_environment.h"
 #include "formats/object_stream.h"
 #include "platform/files.h"
 #include "platform/guid.h"

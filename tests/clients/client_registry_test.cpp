@@ -8,9 +8,10 @@
 #include <filesystem>
 
 #include "client_folders_support.h"
+#include "clients/archive_clients.h"
 #include "clients/client_index.h"
 #include "clients/guid_codes.h"
-#include "clients/registry.h"
+#include "clients/registry_environment.h"
 #include "formats/object_stream.h"
 #include "platform/files.h"
 #include "platform/guid.h"
@@ -280,6 +281,135 @@ TEST_F(ClientRegistryTest, ReadersGiveNoValueForWhatTheyCannotUse) {
   EXPECT_TRUE(ReadClientFile(folders_.path("NoId/CLIENT").string()).has_value());
   EXPECT_FALSE(ReadClientFile(folders_.path("Bad/CLIENT").string()).has_value());
   EXPECT_FALSE(ReadClientFile(folders_.path("Nowhere/CLIENT").string()).has_value());
+}
+
+}  // namespace
+}  // namespace vantrel::clients
+
+namespace vantrel::clients {
+namespace {
+
+// The registry as a value: its scan reads and reports, the index module
+// writes, and nothing depends on the registry environment.
+class ExplicitRegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::SetGuidSourceForTesting([] { return std::string(kFixedGuid); });
+    ResetRegistryEnvironment();
+  }
+  void TearDown() override {
+    platform::SetGuidSourceForTesting({});
+    ResetRegistryEnvironment();
+  }
+
+  static ClientRegistry RegistryOf(const ClientFolders& folders, std::string_view selection_mode = "All") {
+    common::Edict edict = folders.Edict();
+    edict.SetText("ARCHIVES", folders.archives());
+    return ClientRegistry(common::Installation::FromEdict(edict), {.selection = std::string(selection_mode)});
+  }
+
+  ClientFolders first_;
+  ClientFolders second_;
+};
+
+TEST_F(ExplicitRegistryTest, ScanOnlyReadsAndNamesTheFilesThatNeedACode) {
+  first_.Client("Old", "Old", "Old Timer", std::nullopt);
+  first_.Client("New", "New", "New Comer", kCodeBob);
+  const std::string before = first_.Read("Old/CLIENT");
+  const ClientRegistry registry = RegistryOf(first_);
+
+  ScanFindings findings = registry.Scan(ScanKind::kLive);
+  EXPECT_EQ(first_.Read("Old/CLIENT"), before);
+  EXPECT_EQ(findings.clients.At("Old").guid_code, kUnknownGuidCode);
+  ASSERT_EQ(findings.missing_guids.size(), 1u);
+  EXPECT_EQ(findings.missing_guids[0].record.At("client.clientid"), "Old");
+  EXPECT_TRUE(findings.missing_guids[0].listed);
+
+  EXPECT_EQ(registry.RepairGuids(findings), 1);
+  const std::string code = *xconvert(kFixedGuid);
+  EXPECT_EQ(findings.clients.At("Old").guid_code, code);
+  EXPECT_NE(first_.Read("Old/CLIENT").find("xguid=" + code), std::string::npos) << first_.Read("Old/CLIENT");
+  // Writing the index is the index module's part, never the registry's.
+  EXPECT_FALSE(first_.Exists("Clients.index"));
+  EXPECT_FALSE(first_.Exists("Clients.indexWORK"));
+}
+
+TEST_F(ExplicitRegistryTest, ARepairedFileOfAReplacedEntryLeavesTheListedCodeAlone) {
+  // Two folders whose files name one client (a sham scan keeps both): the
+  // later one is listed, the earlier one still gets its code on disk.
+  if (!first_.usable()) GTEST_SKIP() << "no file system with user extended attributes";
+  first_.Client("a", "twin", "First Twin", std::nullopt);
+  first_.Client("b", "twin", "Second Twin", "KEPTCODE");
+  first_.Attribute("a", "0x2");
+  first_.Attribute("b", "0x2");
+  const ClientRegistry registry = RegistryOf(first_);
+  ScanFindings findings = registry.Scan(ScanKind::kSham);
+  ASSERT_EQ(findings.missing_guids.size(), 1u);
+  EXPECT_FALSE(findings.missing_guids[0].listed);
+  EXPECT_EQ(registry.RepairGuids(findings), 1);
+  EXPECT_EQ(findings.clients.At("twin").guid_code, "KEPTCODE");
+  EXPECT_NE(first_.Read("a/CLIENT").find("xguid"), std::string::npos);
+}
+
+TEST_F(ExplicitRegistryTest, TwoRegistriesListTheirOwnClientsWhateverTheEnvironmentSays) {
+  first_.Client("Ann", "Ann", "Ann Archer", "CODEANN");
+  second_.Client("Zed", "Zed", "Zed Zimmer", "CODEZED");
+  // The environment names neither folder and shows names in full.
+  SetEdict(common::Edict{});
+  const ClientRegistry one = RegistryOf(first_, "G");
+  const ClientRegistry two = RegistryOf(second_, "F");
+  EXPECT_EQ(ListClientLines(one, ProtocolMode::kPlain),
+            (std::vector<ClientLine>{{ClientLineText("Ann", "CODEANN"), "Ann", ""}}));
+  EXPECT_EQ(ListClientLines(two, ProtocolMode::kPlain),
+            (std::vector<ClientLine>{{ClientLineText("Zed", "Zed Z*****"), "Zed", ""}}));
+  EXPECT_TRUE(first_.Exists("Clients.index"));
+  EXPECT_TRUE(second_.Exists("Clients.index"));
+}
+
+TEST_F(ExplicitRegistryTest, ArchivesComeFromTheRegistrysInstallation) {
+  first_.Archive("smith.zip", {{"smith/CLIENT", "[Client]\nClientID = smith\nFullName = Sam Smith\n"}});
+  SetEdict(common::Edict{});  // archives of the host's default folder
+  CountingReporter reporter;
+  const std::vector<ClientLine> lines = ListArchiveClientLines(RegistryOf(first_, "F").WithReporter(&reporter));
+  EXPECT_EQ(lines, (std::vector<ClientLine>{{ArchiveLineText("smith", "Sam S****"), "smith", ""}}));
+  EXPECT_EQ(reporter.texts, std::vector<std::string>{std::string(kScanBusyText)});
+  EXPECT_EQ(reporter.open, 0);
+}
+
+// What a single repair answers, and that only the index module rebuilds.
+struct GuidRepairRow {
+  const char* name;
+  const char* text;  // the identity file, or null for none
+  GuidRepair expected;
+};
+
+class RegistryGuidRepairTest : public ExplicitRegistryTest, public ::testing::WithParamInterface<GuidRepairRow> {};
+
+TEST_P(RegistryGuidRepairTest, AnswersWhatBecameOfTheFile) {
+  const GuidRepairRow& row = GetParam();
+  if (row.text != nullptr) first_.Identity("c", row.text);
+  const ClientRegistry registry = RegistryOf(first_);
+  const std::string file = registry.IdentityFile("c");
+  EXPECT_EQ(registry.RepairGuid(file), row.expected);
+  EXPECT_FALSE(first_.Exists("Clients.index"));
+  EXPECT_EQ(RepairGuidAndIndex(registry, file), row.expected == GuidRepair::kAdded ? GuidRepair::kPresent : row.expected);
+  EXPECT_FALSE(first_.Exists("Clients.index"));  // nothing was added the second time
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RegistryGuidRepairTest,
+    ::testing::Values(GuidRepairRow{"Missing", nullptr, GuidRepair::kNoIdentityFile},
+                      GuidRepairRow{"NoClientId", "[Client]\nFullName = A\n", GuidRepair::kNoClientId},
+                      GuidRepairRow{"HasCode", "[Client]\nClientID = c\nxguid = XYZ\n", GuidRepair::kPresent},
+                      GuidRepairRow{"LacksCode", "[Client]\nClientID = c\n", GuidRepair::kAdded}),
+    [](const ::testing::TestParamInfo<GuidRepairRow>& info) { return std::string(info.param.name); });
+
+TEST_F(ExplicitRegistryTest, RepairThroughTheIndexModuleRebuildsTheIndex) {
+  first_.Identity("c", "[Client]\nClientID = c\n");
+  const ClientRegistry registry = RegistryOf(first_);
+  EXPECT_EQ(RepairGuidAndIndex(registry, registry.IdentityFile("c")), GuidRepair::kAdded);
+  ASSERT_TRUE(first_.Exists("Clients.index"));
+  EXPECT_EQ(LoadIndex(registry).At("c").guid_code, *xconvert(kFixedGuid));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "client_folders_support.h"
 #include "clients/client_index.h"
-#include "clients/registry.h"
+#include "clients/registry_environment.h"
 #include "platform/files.h"
 #include "platform/guid.h"
 #include "support/gui_harness.h"
@@ -87,12 +87,12 @@ TEST_F(ClientSelectionTest, ProtocolLineAnswersItsClientWithPcode) {
   // The record is read fresh: a name changed after the index was built shows.
   NewClientIndexNeeded(nullptr, edict_, IndexUpdate::kRebuild);
   folders_.Client("Bob", "bob", "Robert Brown", "CODEBOB");
-  const auto at = SelectClient(Main(), ProtocolMode::kProtocol, edict_);
+  const auto at = ChooseClient(Main(), ProtocolMode::kProtocol, edict_);
   ASSERT_TRUE(at.has_value());
   EXPECT_EQ(at->At("client.clientid"), "bob");
   EXPECT_EQ(at->At("client.fullname"), "Robert Brown");
   EXPECT_EQ(at->At("pcode"), "AT");
-  const auto smr = SelectClient(Main(), ProtocolMode::kProtocol, edict_);
+  const auto smr = ChooseClient(Main(), ProtocolMode::kProtocol, edict_);
   ASSERT_TRUE(smr.has_value());
   EXPECT_EQ(smr->At("pcode"), "SMR");
   EXPECT_EQ(LastSelectionState().button, "OK");
@@ -106,7 +106,7 @@ TEST_F(ClientSelectionTest, PlainModeDoubleClickAnswersWithoutPcode) {
     EXPECT_EQ(dialog.Lines().size(), 3u);  // carl has no stages but is listed
     dialog.DoubleClickLine(LineOf(dialog, "carl"));
   });
-  const auto record = SelectClient(Main(), ProtocolMode::kPlain, edict_, 1, {.title = "Choose one"});
+  const auto record = ChooseClient(Main(), ProtocolMode::kPlain, edict_, {.title = "Choose one"});
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->At("client.clientid"), "carl");
   EXPECT_FALSE(record->Contains("pcode"));
@@ -124,11 +124,11 @@ TEST_F(ClientSelectionTest, CancelCloseAndNoSelectionGiveNoValue) {
     dialog.Close();
   });
   responder.Then([](DialogDriver& dialog) { dialog.Press("OK"); });
-  EXPECT_FALSE(SelectClient(Main(), ProtocolMode::kPlain, edict_).has_value());
+  EXPECT_FALSE(ChooseClient(Main(), ProtocolMode::kPlain, edict_).has_value());
   EXPECT_EQ(LastSelectionState().button, "Cancel");
-  EXPECT_FALSE(SelectClient(Main(), ProtocolMode::kPlain, edict_).has_value());
+  EXPECT_FALSE(ChooseClient(Main(), ProtocolMode::kPlain, edict_).has_value());
   EXPECT_EQ(LastSelectionState().button, std::nullopt);
-  EXPECT_FALSE(SelectClient(Main(), ProtocolMode::kPlain, edict_).has_value());
+  EXPECT_FALSE(ChooseClient(Main(), ProtocolMode::kPlain, edict_).has_value());
   EXPECT_EQ(LastSelectionState().button, "OK");
   EXPECT_TRUE(LastSelectionState().selected.empty());
 }
@@ -159,7 +159,7 @@ TEST_P(PreselectionTest, SelectsThePreviousClientsLine) {
     }
     dialog.Press("Cancel");
   });
-  SelectClient(Main(), row.mode, edict_, 1, {.prevclient = prev, .prevproto = row.prevproto});
+  ChooseClient(Main(), row.mode, edict_, {.prevclient = prev, .prevproto = row.prevproto});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -179,7 +179,7 @@ TEST_F(ClientSelectionTest, GuidMaskingShowsCodes) {
     EXPECT_EQ(dialog.Lines()[1], "SMR  " + Pad("bob", 32) + " CODEBOB");
     dialog.Press("Cancel");
   });
-  SelectClient(Main(), ProtocolMode::kProtocol, edict_);
+  ChooseClient(Main(), ProtocolMode::kProtocol, edict_);
 }
 
 TEST_F(ClientSelectionTest, WindowIsPinnedBelowTheShell) {
@@ -195,7 +195,7 @@ TEST_F(ClientSelectionTest, WindowIsPinnedBelowTheShell) {
     EXPECT_EQ(tk::Geometry(top), "800x510+0+25");
     dialog.Press("Cancel");
   });
-  SelectClient(Main(), ProtocolMode::kPlain, edict_);
+  ChooseClient(Main(), ProtocolMode::kPlain, edict_);
 }
 
 TEST_F(ClientSelectionTest, AnswerComesFromTheLinesPositionNotItsText) {
@@ -206,7 +206,7 @@ TEST_F(ClientSelectionTest, AnswerComesFromTheLinesPositionNotItsText) {
     dialog.ClickLine(LineOf(dialog, "ann lee"));
     dialog.Press("OK");
   });
-  const auto record = SelectClient(Main(), ProtocolMode::kPlain, edict_);
+  const auto record = ChooseClient(Main(), ProtocolMode::kPlain, edict_);
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->At("client.fullname"), "Second Ann");
 }
@@ -224,8 +224,8 @@ TEST_F(ClientSelectionTest, StaleIndexLinesGiveNoValue) {
     dialog.ClickLine(LineOf(dialog, "Alice"));  // the file now names another client
     dialog.Press("OK");
   });
-  EXPECT_FALSE(SelectClient(Main(), ProtocolMode::kPlain, edict_).has_value());
-  EXPECT_FALSE(SelectClient(Main(), ProtocolMode::kPlain, edict_).has_value());
+  EXPECT_FALSE(ChooseClient(Main(), ProtocolMode::kPlain, edict_).has_value());
+  EXPECT_FALSE(ChooseClient(Main(), ProtocolMode::kPlain, edict_).has_value());
 }
 
 TEST_F(ClientSelectionTest, ChosenFileWithoutGuidCodeIsRepaired) {
@@ -236,7 +236,7 @@ TEST_F(ClientSelectionTest, ChosenFileWithoutGuidCodeIsRepaired) {
     dialog.ClickLine(LineOf(dialog, "carl"));
     dialog.Press("OK");
   });
-  const auto record = SelectClient(Main(), ProtocolMode::kPlain, edict_);
+  const auto record = ChooseClient(Main(), ProtocolMode::kPlain, edict_);
   ASSERT_TRUE(record.has_value());
   ASSERT_TRUE(record->Contains("client.xguid"));
   EXPECT_EQ(record->At("client.xguid").size(), 26u);
@@ -267,7 +267,7 @@ TEST_F(HiddenClientSelectionTest, HiddenFolderIsNotListed) {
                                                          Pad("carl", 32) + " Carl Case"}));
     dialog.Press("Cancel");
   });
-  EXPECT_FALSE(SelectClient(Main(), ProtocolMode::kPlain, edict_).has_value());
+  EXPECT_FALSE(ChooseClient(Main(), ProtocolMode::kPlain, edict_).has_value());
 }
 
 TEST_F(HiddenClientSelectionTest, ShamSelectionListsHiddenClients) {
@@ -277,7 +277,7 @@ TEST_F(HiddenClientSelectionTest, ShamSelectionListsHiddenClients) {
     dialog.ClickLine(0);
     dialog.Press("OK");
   });
-  const auto record = SelectClient(Main(), ProtocolMode::kPlain, edict_, 1, {.shamselect = ScanKind::kSham});
+  const auto record = ChooseClient(Main(), ProtocolMode::kPlain, edict_, {.shamselect = ScanKind::kSham});
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->At("client.clientid"), "Hidden");
 }
@@ -301,10 +301,30 @@ TEST_F(ClientSelectionTest, ArchiveLinesAndAnswer) {
     EXPECT_EQ(dialog.Lines(), (std::vector<std::string>{Pad("Adams", 32) + "  Ada A****", Pad("smith", 32) + "  Sam S****"}));
     dialog.DoubleClickLine(1);
   });
-  const auto record = SelectArchiveClient(Main(), ProtocolMode::kPlain, edict_);
+  const auto record = ChooseArchivedClient(Main(), edict_);
   ASSERT_TRUE(record.has_value());
   EXPECT_EQ(record->Keys(), std::vector<std::string>{"client.clientid"});
   EXPECT_EQ(record->At("client.clientid"), "smith");
+}
+
+// The host's names hand the edict to the registry environment; the C++
+// functions take it as an argument and leave the environment alone.
+TEST_F(ClientSelectionTest, HostNamesAloneMakeTheEdictTheRegistryEnvironment) {
+  folders_.Archive("smith.zip", {{"smith/CLIENT", "[Client]\nClientID = smith\n"}});
+  ScriptedResponder responder;
+  for (int i = 0; i < 4; ++i) responder.Then([](DialogDriver& dialog) { dialog.Press("Cancel"); });
+  const std::string host_default = localedict().TextOr("DATAPATH", "");
+  ASSERT_NE(host_default, folders_.data());
+
+  EXPECT_FALSE(ChooseClient(Main(), ProtocolMode::kPlain, edict_).has_value());
+  EXPECT_FALSE(ChooseArchivedClient(Main(), edict_).has_value());
+  EXPECT_EQ(localedict().TextOr("DATAPATH", ""), host_default);
+
+  EXPECT_FALSE(SelectArchiveClient(Main(), ProtocolMode::kProtocol, edict_, 0).has_value());
+  EXPECT_EQ(localedict().TextOr("DATAPATH", ""), folders_.data());
+  ResetRegistryEnvironment();
+  EXPECT_FALSE(SelectClient(Main(), ProtocolMode::kPlain, edict_, 0).has_value());
+  EXPECT_EQ(localedict().TextOr("DATAPATH", ""), folders_.data());
 }
 
 }  // namespace

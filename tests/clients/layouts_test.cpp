@@ -110,7 +110,7 @@ TEST_F(LayoutCatalogueTest, SequenceDatabaseReplacesCatalogue) {
 TEST_F(LayoutCatalogueTest, SequenceDatabaseAboveTheSizeCapLeavesBuiltInCatalogue) {
   testing::TempDir dir;
   dir.Write("seqdb.dat", "[Layouts]\r\n10C = 10_trace\r\n;" + std::string(platform::kSmallHostFileCap, 'x') + "\r\n");
-  EXPECT_EQ(fixup_lookups((dir / "seqdb.dat").string()), kSeqdbUnreadable);
+  EXPECT_EQ(LoadLayoutCatalogue((dir / "seqdb.dat").string()), CatalogueLoad::kUnreadable);
   EXPECT_EQ(layout_list().size(), 19u);
 }
 
@@ -119,9 +119,12 @@ TEST_F(LayoutCatalogueTest, UnusableSequenceDatabaseLeavesBuiltInCatalogue) {
   dir.Write("broken.dat", "layouts=1\r\n");
   dir.Write("nolayouts.dat", "[general]\r\nversion=3\r\n");
   dir.Write("empty.dat", "[layouts]\r\n");
+  EXPECT_EQ(LoadLayoutCatalogue((dir / "missing.dat").string()), CatalogueLoad::kUnreadable);
+  EXPECT_EQ(LoadLayoutCatalogue((dir / "broken.dat").string()), CatalogueLoad::kUnreadable);
+  EXPECT_EQ(LoadLayoutCatalogue((dir / "nolayouts.dat").string()), CatalogueLoad::kRead);
+  EXPECT_EQ(LoadLayoutCatalogue((dir / "empty.dat").string()), CatalogueLoad::kRead);
+  // The host's name answers the same as codes.
   EXPECT_EQ(fixup_lookups((dir / "missing.dat").string()), kSeqdbUnreadable);
-  EXPECT_EQ(fixup_lookups((dir / "broken.dat").string()), kSeqdbUnreadable);
-  EXPECT_EQ(fixup_lookups((dir / "nolayouts.dat").string()), std::nullopt);
   EXPECT_EQ(fixup_lookups((dir / "empty.dat").string()), std::nullopt);
   EXPECT_EQ(layout_list().size(), 19u);
   EXPECT_EQ(GetLayoutCode(0), "5");

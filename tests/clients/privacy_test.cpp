@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "clients/registry.h"
+#include "clients/registry_environment.h"
 #include "formats/stream_value.h"
 
 namespace vantrel::clients {

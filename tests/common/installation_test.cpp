@@ -32,6 +32,7 @@ TEST(InstallationTest, NamesEveryPlaceBelowItsFolders) {
       // A trailing separator on the data folder is not doubled.
       {site.ClientFolder("00042"), "\\\\server\\share\\clients\\00042"},
       {site.ClientClassFolder("00042", "EXP"), "\\\\server\\share\\clients\\00042\\EXP"},
+      {site.ClientIdentityFile("00042"), "\\\\server\\share\\clients\\00042\\CLIENT."},
       {site.ClientPlan("00042", "EXP", "5"), "\\\\server\\share\\clients\\00042\\EXP\\stages.5"},
       {site.ClientIndex(), "\\\\server\\share\\clients\\Clients.index"},
       {site.ClientIndexWork(), "\\\\server\\share\\clients\\Clients.indexWORK"},

@@ -10,7 +10,7 @@
 
 #include "app/main_menu.h"
 #include "clients/layouts.h"
-#include "clients/registry.h"
+#include "clients/registry_environment.h"
 #include "demo/demo_installation.h"
 #include "platform/files.h"
 #include "support/gui_harness.h"

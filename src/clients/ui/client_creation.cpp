@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "clients/client_index.h"
-#include "clients/registry.h"
+#include "clients/registry_environment.h"
 #include "clients/ui/client_selection.h"
 #include "platform/files.h"
 #include "tk/entry_validation.h"
@@ -52,7 +52,8 @@ class EntryTint {
 };
 
 std::optional<std::string> AskClientId(const common::MainWindow& root, const common::Edict& edict,
-                                       const std::string& title, const std::vector<std::string>& lines) {
+                                       const common::Installation& installation, const std::string& title,
+                                       const std::vector<std::string>& lines) {
   tk::Interp& interp = root.window.interp();
   const std::vector<std::string> existing = ExistingClientIds(lines);
   tk::PromptDialog dialog(root.window, {.title = title,
@@ -85,10 +86,10 @@ std::optional<std::string> AskClientId(const common::MainWindow& root, const com
     return true;
   });
   const tk::CommandHandle ok = GuardOkButton(
-      dialog, [&](const std::string& text) { return AcceptClientId(text, existing, edict).has_value(); });
+      dialog, [&](const std::string& text) { return AcceptClientId(text, existing, installation).has_value(); });
   const tk::PromptAnswer answer = dialog.Ask();
   if (answer.button != "OK") return std::nullopt;
-  return AcceptClientId(answer.text, existing, edict);
+  return AcceptClientId(answer.text, existing, installation);
 }
 
 std::optional<std::string> AskFullName(tk::Window root, const std::string& shown_id,
@@ -168,12 +169,15 @@ std::optional<ClientDetails> _getfulldob(tk::Window root, const std::string& cli
 std::optional<ConfigDict> CreateNewClient(const common::MainWindow& root, const common::Edict& edict,
                                           const std::string& title, const std::optional<ConfigDict>& oldclient) {
   SetEdict(edict);
+  const ClientRegistry registry = ClientRegistry::FromEdict(edict);
   std::vector<std::string> lines;
   {
     BusyBoxReporter busy(root.window);
-    lines = makeClist(&busy, ProtocolMode::kPlain);
+    for (ClientLine& line : ListClientLines(registry.WithReporter(&busy), ProtocolMode::kPlain)) {
+      lines.push_back(std::move(line.text));
+    }
   }
-  const std::optional<std::string> id = AskClientId(root, edict, title, lines);
+  const std::optional<std::string> id = AskClientId(root, edict, registry.installation(), title, lines);
   if (!id) return std::nullopt;
   const std::optional<ClientDetails> details =
       _getfulldob(root.window, *id, std::nullopt, oldclient ? Entry(*oldclient, "client.dateofbirth") : std::nullopt,
@@ -181,7 +185,8 @@ std::optional<ConfigDict> CreateNewClient(const common::MainWindow& root, const 
   if (!details) return std::nullopt;
   ConfigDict written;
   try {
-    written = CreateNewClientEntry(*id, details->full, details->dob, details->bsex, edict);
+    written = CreateClientEntry(
+        registry, {.id = *id, .full_name = details->full, .birth_date = details->dob, .sex = details->bsex});
   } catch (const platform::FileError& failure) {
     tk::ShowMessageBox(root.window, {.type = tk::MessageBoxType::kOk,
                                      .icon = tk::MessageBoxIcon::kError,
@@ -189,13 +194,17 @@ std::optional<ConfigDict> CreateNewClient(const common::MainWindow& root, const 
                                      .message = tk::HostToUtf8(failure.what())});
     return std::nullopt;
   }
-  NewClientIndexNeeded(nullptr, edict, IndexUpdate::kDelete);
+  DeleteIndex(registry);
   return written;
 }
 
 void EditClient(const common::MainWindow& root, const common::Edict& edict) {
-  std::optional<ConfigDict> record = SelectClient(root, ProtocolMode::kPlain, edict);
+  // The selection makes `edict` the registry environment, as every
+  // selection by the host's name does.
+  SetEdict(edict);
+  std::optional<ConfigDict> record = ChooseClient(root, ProtocolMode::kPlain, edict);
   if (!record) return;
+  const ClientRegistry registry = ClientRegistry::FromEdict(edict);
   const std::string id = record->At("client.clientid");
   const std::optional<ClientDetails> details =
       _getfulldob(root.window, id, Entry(*record, "client.fullname").value_or(""),
@@ -205,7 +214,7 @@ void EditClient(const common::MainWindow& root, const common::Edict& edict) {
   record->Set("client.dateofbirth", details->dob);
   record->Set("client.biologicalsex", details->bsex);
   try {
-    WriteClientFile(*record, edict);
+    registry.WriteIdentityFile(*record);
   } catch (const platform::FileError& failure) {
     tk::ShowMessageBox(root.window, {.type = tk::MessageBoxType::kOk,
                                      .icon = tk::MessageBoxIcon::kError,
@@ -214,7 +223,7 @@ void EditClient(const common::MainWindow& root, const common::Edict& edict) {
     return;
   }
   BusyBoxReporter busy(root.window);
-  NewClientIndexNeeded(&busy, edict, IndexUpdate::kRebuild);
+  RebuildIndex(registry.WithReporter(&busy));
 }
 
 }  // namespace vantrel::clients

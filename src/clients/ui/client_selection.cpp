@@ -4,7 +4,7 @@
 
 #include "clients/archive_clients.h"
 #include "clients/privacy.h"
-#include "clients/registry.h"
+#include "clients/registry_environment.h"
 #include "platform/host_text.h"
 #include "tk/font.h"
 #include "tk/geometry.h"
@@ -62,16 +62,17 @@ std::optional<size_t> AskForLine(const common::MainWindow& root, const common::E
 }
 
 // Reads the chosen client's identity file fresh; see SelectClient.
-std::optional<ConfigDict> ReadChosenClient(const std::string& client_folder, const ClientLine& line,
-                                           const common::Edict& edict) {
-  const std::string path = JoinPath(JoinPath(client_folder, line.id), "CLIENT.");
+std::optional<ConfigDict> ReadChosenClient(const ClientRegistry& registry, const std::string& client_folder,
+                                           const ClientLine& line) {
+  const std::string path = platform::WinPath(client_folder).Join(line.id).Join("CLIENT.").str();
   std::optional<ConfigDict> record = ReadClientFile(path);
   if (!record) return std::nullopt;
   const std::string* id = record->Find("client.clientid");
   if (id == nullptr || platform::AsciiLower(*id) != platform::AsciiLower(line.id)) return std::nullopt;
   if (!record->Contains("client.xguid")) {
     try {
-      if (_updateGUIDentry(path, edict, IndexAfterRepair::kRebuild) == kGuidPresent) {
+      const GuidRepair repair = RepairGuidAndIndex(registry, path);
+      if (repair == GuidRepair::kPresent || repair == GuidRepair::kAdded) {
         std::optional<ConfigDict> again = ReadClientFile(path);
         if (again && again->Contains("client.clientid")) record = std::move(again);
       }
@@ -93,26 +94,26 @@ void BusyBoxReporter::EndBusy() { box_.reset(); }
 
 const SelectionState& LastSelectionState() { return State(); }
 
-std::optional<ConfigDict> SelectClient(const common::MainWindow& root, ProtocolMode protoflag,
-                                       const common::Edict& edict, int /*nonew*/, const SelectClientOptions& options) {
+std::optional<ConfigDict> ChooseClient(const common::MainWindow& root, ProtocolMode mode, const common::Edict& edict,
+                                       const SelectClientOptions& options) {
   State() = {};
-  SetEdict(edict);
-  const std::string mode = SelectionPrivacyMode();
+  const ClientRegistry registry = ClientRegistry::FromEdict(edict);
+  const std::string& privacy = registry.privacy().selection;
   std::vector<ClientLine> lines;
   {
     BusyBoxReporter busy(root.window);
-    lines = makeClientLines(&busy, protoflag, options.pathn, options.shamselect);
+    lines = ListClientLines(registry.WithReporter(&busy), mode, options.pathn, options.shamselect);
   }
-  const std::string client_folder =
-      options.pathn ? options.pathn->substr(0, options.pathn->size() - 1) : DataPath(localedict()) + "\\";
+  const std::string client_folder = options.pathn ? options.pathn->substr(0, options.pathn->size() - 1)
+                                                  : registry.installation().ClientDataFolder().str() + "\\";
 
   std::optional<size_t> preselect;
   if (options.prevclient) {
     const std::string* id = options.prevclient->Find("client.clientid");
     if (id != nullptr) {
-      const std::string shown = HIPAA(*options.prevclient, mode);
-      const std::string text = protoflag == ProtocolMode::kProtocol ? ProtocolLineText(options.prevproto, *id, shown)
-                                                                    : ClientLineText(*id, shown);
+      const std::string shown = MaskedRecordName(*options.prevclient, privacy);
+      const std::string text = mode == ProtocolMode::kProtocol ? ProtocolLineText(options.prevproto, *id, shown)
+                                                               : ClientLineText(*id, shown);
       const auto found = std::find_if(lines.begin(), lines.end(), [&](const ClientLine& l) { return l.text == text; });
       if (found != lines.end()) preselect = static_cast<size_t>(found - lines.begin());
     }
@@ -121,26 +122,37 @@ std::optional<ConfigDict> SelectClient(const common::MainWindow& root, ProtocolM
   const std::optional<size_t> chosen = AskForLine(root, edict, options.title, lines, preselect);
   if (!chosen) return std::nullopt;
   const ClientLine& line = lines[*chosen];
-  std::optional<ConfigDict> record = ReadChosenClient(client_folder, line, edict);
+  std::optional<ConfigDict> record = ReadChosenClient(registry, client_folder, line);
   if (!record) return std::nullopt;
-  if (protoflag == ProtocolMode::kProtocol) record->Set("pcode", line.pcode);
+  if (mode == ProtocolMode::kProtocol) record->Set("pcode", line.pcode);
   return record;
 }
 
-std::optional<ConfigDict> SelectArchiveClient(const common::MainWindow& root, ProtocolMode /*protoflag*/,
-                                              const common::Edict& edict, int /*nonew*/) {
+std::optional<ConfigDict> ChooseArchivedClient(const common::MainWindow& root, const common::Edict& edict) {
   State() = {};
-  SetEdict(edict);
+  const ClientRegistry registry = ClientRegistry::FromEdict(edict);
   std::vector<ClientLine> lines;
   {
     BusyBoxReporter busy(root.window);
-    lines = ArchiveClientLines(&busy);
+    lines = ListArchiveClientLines(registry.WithReporter(&busy));
   }
   const std::optional<size_t> chosen = AskForLine(root, edict, "Select client", lines, std::nullopt);
   if (!chosen) return std::nullopt;
   ConfigDict record;
   record.Set("client.clientid", lines[*chosen].id);
   return record;
+}
+
+std::optional<ConfigDict> SelectClient(const common::MainWindow& root, ProtocolMode protoflag,
+                                       const common::Edict& edict, int /*nonew*/, const SelectClientOptions& options) {
+  SetEdict(edict);
+  return ChooseClient(root, protoflag, edict, options);
+}
+
+std::optional<ConfigDict> SelectArchiveClient(const common::MainWindow& root, ProtocolMode /*protoflag*/,
+                                              const common::Edict& edict, int /*nonew*/) {
+  SetEdict(edict);
+  return ChooseArchivedClient(root, edict);
 }
 
 }  // namespace vantrel::clients

@@ -54,22 +54,30 @@ struct SelectClientOptions {
   ScanKind shamselect = ScanKind::kLive;   // kSham lists sham clients
 };
 
-// Asks for a client; `edict` becomes the registry environment. Lines come
-// from the index (built first when missing) or, with a pattern or a sham
-// selection, from a scan under the busy notice. The answer is the chosen
-// client's record read fresh from "CLIENT." in its folder of the list's
-// client folder, with "pcode" in protocol mode. No value when the window was
-// closed, "Cancel" was pressed, no line was selected, or the file cannot be
-// read, names no client, or names a client other than its folder (letter
-// case aside). A file without "xguid" is repaired (and the index rebuilt)
-// first; when that fails, the record comes back without a code.
+// Asks for a client of the installation that `edict` names (its "FIXFONT"
+// sets the list). Lines come from the index (built first when missing) or,
+// with a pattern or a sham selection, from a scan under the busy notice. The
+// answer is the chosen client's record read fresh from "CLIENT." in its
+// folder of the list's client folder, with "pcode" in protocol mode. No
+// value when the window was closed, "Cancel" was pressed, no line was
+// selected, or the file cannot be read, names no client, or names a client
+// other than its folder (letter case aside). A file without "xguid" is
+// repaired (and the index rebuilt) first; when that fails, the record comes
+// back without a code.
+std::optional<ConfigDict> ChooseClient(const common::MainWindow& root, ProtocolMode mode,
+                                       const common::Edict& edict, const SelectClientOptions& options = {});
+
+// Asks for an archived client of the installation that `edict` names (see
+// archive_clients.h). Answers a record holding only "client.clientid", or
+// no value.
+std::optional<ConfigDict> ChooseArchivedClient(const common::MainWindow& root, const common::Edict& edict);
+
+// The host's names: `edict` becomes the registry environment, then
+// ChooseClient and ChooseArchivedClient. `nonew` and the archive
+// selection's `protoflag` change nothing; the host's callers pass them.
 std::optional<ConfigDict> SelectClient(const common::MainWindow& root, ProtocolMode protoflag,
                                        const common::Edict& edict, int nonew = 1,
                                        const SelectClientOptions& options = {});
-
-// Asks for an archived client (see archive_clients.h); `edict` becomes the
-// registry environment. Answers a record holding only "client.clientid", or
-// no value.
 std::optional<ConfigDict> SelectArchiveClient(const common::MainWindow& root, ProtocolMode protoflag,
                                               const common::Edict& edict, int nonew = 1);
 

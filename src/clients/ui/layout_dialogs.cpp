@@ -4,8 +4,8 @@
 
 #include "clients/layouts.h"
 #include "clients/protocols.h"
+#include "common/installation.h"
 #include "platform/files.h"
-#include "platform/win_path.h"
 #include "tk/font.h"
 #include "tk/message_dialog.h"
 
@@ -30,13 +30,12 @@ std::optional<std::string> GetLayoutSelection(tk::Window root, const std::string
                                               const std::optional<std::string>& canx) {
   const std::vector<std::string> lines = LayoutSelectionLines();
   const std::vector<std::string> codes = GetLayoutCode("ALL");
-  const platform::WinPath folder =
-      platform::WinPath(edict.TextOr("PROGRAMPATH", common::kDefaultProgramFolder)).Join("Preferences").Join(pcode);
+  const common::Installation installation = common::Installation::FromEdict(edict);
 
   std::vector<std::string> offered_lines;
   std::vector<std::string> offered_codes;
   for (size_t i = 0; i < codes.size(); ++i) {
-    if (platform::IsRegularFile(folder.Join("stages." + codes[i]).str())) {
+    if (platform::IsRegularFile(installation.DefaultPlan(pcode, codes[i]).str())) {
       offered_lines.push_back(lines[i]);
       offered_codes.push_back(codes[i]);
     }

@@ -1,6 +1,6 @@
-#include "clients/registry.h"
+#include "clients/registry_environment.h"
 
-#include "platform/win_path.h"
+#include "common/installation.h"
 
 namespace vantrel::clients {
 
@@ -8,9 +8,9 @@ namespace {
 
 common::Edict DefaultEnvironment() {
   common::Edict environment;
-  const platform::WinPath program{std::string(common::kDefaultProgramFolder)};
-  environment.SetText("DATAPATH", program.Join("Clients").str());
-  environment.SetText("ARCHIVES", program.Join("Archives").str());
+  const common::Installation host{std::string(common::kDefaultProgramFolder)};
+  environment.SetText("DATAPATH", host.ClientDataFolder().str());
+  environment.SetText("ARCHIVES", host.ArchivesFolder().str());
   return environment;
 }
 
