@@ -59,7 +59,11 @@ function(vantrel_test_folder)
       VANTREL_TOOL_PATH="$<TARGET_FILE:vantrel-tool>")
     # GUI tests share one X display and find windows by title, so they run
     # one at a time; the others run in parallel.
-    if(stem MATCHES "_gui_test$")
+    if(stem MATCHES "^windows_.*_gui_test$")
+      # Drives the Windows build under Wine; the test command runs these
+      # after building it.
+      set(properties LABELS "gui;windows" RESOURCE_LOCK x_display)
+    elseif(stem MATCHES "_gui_test$")
       set(properties LABELS gui RESOURCE_LOCK x_display)
     else()
       set(properties LABELS unit)

@@ -22,6 +22,10 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
                          const std::map<std::string, std::string>& env = {},
                          int timeout_seconds = 60);
 
+// The full path of the program `name` found on PATH; throws
+// std::runtime_error naming the setup script when it is not installed.
+std::string FindProgram(const std::string& name);
+
 // A child process that runs while the test acts on it (its windows, say).
 // Its standard input is empty and its output is discarded. The destructor
 // kills a child that is still running.

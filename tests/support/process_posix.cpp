@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sstream>
 #include <signal.h>
 #include <stdexcept>
 #include <stdlib.h>
@@ -47,6 +48,17 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::map<std::string, st
 }
 
 }  // namespace
+
+std::string FindProgram(const std::string& name) {
+  const char* path = getenv("PATH");
+  std::stringstream folders(path ? path : "/usr/bin:/bin");
+  std::string folder;
+  while (std::getline(folders, folder, ':')) {
+    const std::string candidate = folder + "/" + name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  throw std::runtime_error(name + " is not installed (scripts/setup.sh installs it)");
+}
 
 ProcessResult RunProcess(const std::vector<std::string>& argv,
                          const std::map<std::string, std::string>& env, int timeout_seconds) {

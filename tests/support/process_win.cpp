@@ -112,6 +112,14 @@ std::thread Drain(HANDLE pipe, std::string& sink) {
 
 }  // namespace
 
+std::string FindProgram(const std::string& name) {
+  char found[MAX_PATH];
+  if (SearchPathA(nullptr, name.c_str(), ".exe", MAX_PATH, found, nullptr) == 0) {
+    throw std::runtime_error(name + " is not installed");
+  }
+  return found;
+}
+
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                          int timeout_seconds) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};

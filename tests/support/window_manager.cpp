@@ -19,17 +19,6 @@ namespace {
 
 constexpr int kStartTimeoutMs = 15000;
 
-std::string FindProgram(const std::string& name) {
-  const char* path = getenv("PATH");
-  std::stringstream folders(path ? path : "/usr/bin:/bin");
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    const std::string candidate = folder + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  throw std::runtime_error(name + " is not installed (scripts/setup.sh installs it)");
-}
-
 // Reads the display number that Xvfb writes to -displayfd once it listens.
 std::string ReadDisplayNumber(int fd) {
   std::string number;

@@ -31,7 +31,8 @@ std::optional<std::string> TitleOf(Display* display, Window window) {
 // Tk wraps each top-level window in a frame window whose title sits on the
 // wrapper; without a window manager the wrapper is the root's child, with
 // one it sits in the manager's frame a few levels down.
-std::optional<Window> FindViewable(Display* display, const std::string& title) {
+std::optional<Window> FindViewable(Display* display, const std::string& title,
+                                   std::optional<Window> other_than = std::nullopt) {
   constexpr int kDepth = 4;
   std::vector<std::pair<Window, int>> pending{{DefaultRootWindow(display), 0}};
   int depth_guard = 0;
@@ -45,7 +46,7 @@ std::optional<Window> FindViewable(Display* display, const std::string& title) {
     for (unsigned int i = 0; i < count; ++i) {
       const auto found = TitleOf(display, children[i]);
       XWindowAttributes attributes;
-      if (found && *found == title && XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+      if (found && *found == title && children[i] != other_than && XGetWindowAttributes(display, children[i], &attributes) != 0 &&
           attributes.map_state == IsViewable) {
         const Window hit = children[i];
         XFree(children);
@@ -73,11 +74,12 @@ X11Display::X11Display() : display_(XOpenDisplay(nullptr)) {
 
 X11Display::~X11Display() { XCloseDisplay(D(display_)); }
 
-std::optional<unsigned long> X11Display::WaitForWindow(const std::string& title, int timeout_ms) {
+std::optional<unsigned long> X11Display::WaitForWindow(const std::string& title, int timeout_ms,
+                                                       std::optional<unsigned long> other_than) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (true) {
     XSync(D(display_), False);
-    if (const auto window = FindViewable(D(display_), title)) return *window;
+    if (const auto window = FindViewable(D(display_), title, other_than)) return *window;
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }

@@ -18,7 +18,10 @@ class X11Display {
 
   // A viewable top-level window whose title (WM_NAME) is exactly `title`,
   // waiting up to `timeout_ms` for it; no value when none appeared.
-  std::optional<unsigned long> WaitForWindow(const std::string& title, int timeout_ms);
+  // `other_than` leaves one window out, to wait for a second one of the same
+  // title.
+  std::optional<unsigned long> WaitForWindow(const std::string& title, int timeout_ms,
+                                             std::optional<unsigned long> other_than = std::nullopt);
 
   // Whether a viewable top-level window with that title exists now.
   bool WindowShown(const std::string& title);

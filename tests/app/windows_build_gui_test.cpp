@@ -1,0 +1,121 @@
+// The Windows build of the utility, run under Wine on this display: the
+// named mutex between two Windows processes, a start by the host, and the
+// file attributes of Windows marking a sham client. The test command builds
+// the Windows programs and names their build folder in
+// VANTREL_WINDOWS_BUILD; without it there is nothing to run.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_menu.h"
+#include "app/startup.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+#include "support/x11_windows.h"
+
+namespace vantrel::app {
+namespace {
+
+// Wine starts slowly the first time in a fresh prefix.
+constexpr int kWaitMs = 60000;
+
+class WindowsBuildTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const char* build = getenv("VANTREL_WINDOWS_BUILD");
+    if (build == nullptr || *build == '\0') return;
+    build_ = new std::string(build);
+    wine_ = new std::string(testing::FindProgram("wine"));
+    prefix_ = new testing::TempDir();
+    // A host whose preference definitions hold no pages, at the host's own
+    // place on the Windows side.
+    prefix_->Write("drive_c/Arvel/BIN/SETTINGS/prefdict.pkl", "(dp1\nS'VERSION'\np2\nI1\ns.");
+    for (const std::string id : {"Shown", "Hidden"}) {
+      prefix_->Write("drive_c/Arvel/Clients/" + id + "/CLIENT",
+                     "[Client]\r\nClientID = " + id + "\r\nFullName = " + id + " Client\r\n[Info]\r\nOriginDate = 20240101\r\n");
+    }
+  }
+  static void TearDownTestSuite() {
+    if (prefix_ != nullptr) {
+      // Ends the Wine server of this prefix before its folder goes.
+      testing::RunProcess({testing::FindProgram("wineserver"), "-k"}, Environment());
+    }
+    delete prefix_;
+    delete wine_;
+    delete build_;
+    prefix_ = nullptr;
+    wine_ = build_ = nullptr;
+  }
+
+  void SetUp() override {
+    if (build_ == nullptr) GTEST_SKIP() << "VANTREL_WINDOWS_BUILD names no Windows build";
+    display_ = std::make_unique<testing::X11Display>();
+    ASSERT_TRUE(display_->WaitUntilGone(kMenuTitle, kWaitMs));
+  }
+
+  static std::map<std::string, std::string> Environment() {
+    return {{"WINEPREFIX", prefix_->path().string()}, {"WINEDEBUG", "-all"}};
+  }
+
+  static std::string Program(const std::string& relative) { return *build_ + "/" + relative; }
+
+  std::unique_ptr<testing::ChildProcess> Start(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {*wine_, Program("src/app/vantrel.exe")});
+    return std::make_unique<testing::ChildProcess>(arguments, Environment());
+  }
+
+  testing::ProcessResult Run(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), *wine_);
+    return testing::RunProcess(arguments, Environment(), 120);
+  }
+
+  static std::string* build_;
+  static std::string* wine_;
+  static testing::TempDir* prefix_;
+  std::unique_ptr<testing::X11Display> display_;
+};
+
+std::string* WindowsBuildTest::build_ = nullptr;
+std::string* WindowsBuildTest::wine_ = nullptr;
+testing::TempDir* WindowsBuildTest::prefix_ = nullptr;
+
+TEST_F(WindowsBuildTest, TheMutexRefusesASecondCopyWithCodeThreeAndTheFirstEndsWithZero) {
+  auto first = Start({});
+  const auto first_menu = display_->WaitForWindow(kMenuTitle, kWaitMs);
+  ASSERT_TRUE(first_menu);
+  auto second = Start({});
+  EXPECT_TRUE(display_->CloseUntilGone("Error ", kWaitMs));
+  EXPECT_EQ(second->Wait(kWaitMs / 1000), kExitGuardExists);
+
+  // The host's own start runs beside the copy that holds the mutex.
+  auto by_host = Start({"IN_ARVEL"});
+  const auto host_menu = display_->WaitForWindow(kMenuTitle, kWaitMs, *first_menu);
+  ASSERT_TRUE(host_menu);
+  EXPECT_FALSE(display_->WindowShown("Error "));
+  display_->Close(*host_menu);
+  EXPECT_EQ(by_host->Wait(kWaitMs / 1000), kExitNormal);
+  display_->Close(*first_menu);
+  EXPECT_EQ(first->Wait(kWaitMs / 1000), kExitNormal);
+}
+
+TEST_F(WindowsBuildTest, AFolderHiddenWithAttribIsAShamClient) {
+  const testing::ProcessResult attrib = Run({"attrib", "+h", "C:\\Arvel\\Clients\\Hidden"});
+  ASSERT_EQ(attrib.exit_code, 0) << attrib.err;
+  const testing::ProcessResult sham =
+      Run({Program("tools/vantrel-tool.exe"), "clients", "list", "--sham", "C:\\Arvel\\Clients"});
+  ASSERT_EQ(sham.exit_code, 0) << sham.err;
+  EXPECT_NE(sham.out.find("Hidden"), std::string::npos) << sham.out;
+  EXPECT_EQ(sham.out.find("Shown"), std::string::npos) << sham.out;
+  const testing::ProcessResult live = Run({Program("tools/vantrel-tool.exe"), "clients", "list", "C:\\Arvel\\Clients"});
+  ASSERT_EQ(live.exit_code, 0) << live.err;
+  EXPECT_NE(live.out.find("Shown"), std::string::npos) << live.out;
+  EXPECT_EQ(live.out.find("Hidden"), std::string::npos) << live.out;
+}
+
+}  // namespace
+}  // namespace vantrel::app
