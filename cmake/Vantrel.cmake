@@ -62,7 +62,7 @@ function(vantrel_test_folder)
     if(stem MATCHES "^windows_.*_gui_test$")
       # Drives the Windows build under Wine; the test command runs these
       # after building it.
-      set(properties LABELS "gui;windows" RESOURCE_LOCK x_display)
+      set(properties LABELS windows RESOURCE_LOCK x_display)
     elseif(stem MATCHES "_gui_test$")
       set(properties LABELS gui RESOURCE_LOCK x_display)
     else()

@@ -36,8 +36,11 @@ if(WIN32)
     netapi32 userenv ws2_32 gdi32 comdlg32 imm32 comctl32 shell32 uuid ole32 oleaut32)
   # Tk's own resources (cursors, the default icon), for programs with windows.
   set(VANTREL_TK_RESOURCES "${deps}/lib/tk_base.res.o")
-  # Tcl finds its script library in lib/tcl8.6 beside the program's folder.
+  # Tcl looks for its script library in lib/tcl8.6 one and two folders above
+  # the program's own, and Tk for lib/tk8.6 beside it: the build tree gets
+  # them at its top, where every program built in a folder below finds them.
   set(VANTREL_TCL_LIBRARY_DIRS "${deps}/lib/tcl8.6" "${deps}/lib/tcl8" "${deps}/lib/tk8.6")
+  file(COPY ${VANTREL_TCL_LIBRARY_DIRS} DESTINATION "${CMAKE_BINARY_DIR}/lib")
   set(GTest_DIR "${deps}/lib/cmake/GTest" CACHE PATH "GoogleTest built for Windows" FORCE)
 else()
   find_package(TCL REQUIRED)

@@ -54,9 +54,20 @@ struct Pin {
 
   // A maximised or full-screen window must be given back its normal state
   // before a geometry means anything to the window manager.
-  bool Enlarged() {
-    return interp->Call({"wm", "attributes", top, "-zoomed"}).Bool() ||
-           interp->Call({"wm", "attributes", top, "-fullscreen"}).Bool();
+  bool Enlarged() { return Zoomed() || interp->Call({"wm", "attributes", top, "-fullscreen"}).Bool(); }
+
+  // X11 keeps maximising among the attributes; Windows has it as a state.
+  bool ZoomIsAnAttribute() { return interp->Call({"tk", "windowingsystem"}).String() == "x11"; }
+  bool Zoomed() {
+    if (ZoomIsAnAttribute()) return interp->Call({"wm", "attributes", top, "-zoomed"}).Bool();
+    return interp->Call({"wm", "state", top}).String() == "zoomed";
+  }
+  void Unzoom() {
+    if (ZoomIsAnAttribute()) {
+      interp->Call({"wm", "attributes", top, "-zoomed", 0});
+    } else {
+      interp->Call({"wm", "state", top, "normal"});
+    }
   }
 
   void Configured() {
@@ -109,11 +120,10 @@ struct Pin {
     ++burst_count;
     corrected_from = current;
     corrected_at = now;
-    for (const char* state : {"-fullscreen", "-zoomed"}) {
-      if (enlarged && interp->Call({"wm", "attributes", top, state}).Bool()) {
-        interp->Call({"wm", "attributes", top, state, 0});
-      }
+    if (enlarged && interp->Call({"wm", "attributes", top, "-fullscreen"}).Bool()) {
+      interp->Call({"wm", "attributes", top, "-fullscreen", 0});
     }
+    if (enlarged && Zoomed()) Unzoom();
     interp->Call({"wm", "geometry", top, wanted});
   }
 };
