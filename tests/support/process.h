@@ -22,6 +22,10 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
                          const std::map<std::string, std::string>& env = {},
                          int timeout_seconds = 60);
 
+// The path of the running program, so that a test can start another copy of
+// itself (to stand in for the host holding the guard, say).
+std::string CurrentProgramPath();
+
 // A child process that runs while the test acts on it (its windows, say).
 // Its standard input is empty and its output is discarded. The destructor
 // kills a child that is still running.

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -137,5 +138,11 @@ int ChildProcess::Wait(int timeout_seconds) {
   }
   return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
 }
+
+}  // namespace vantrel::testing
+
+namespace vantrel::testing {
+
+std::string CurrentProgramPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
 
 }  // namespace vantrel::testing

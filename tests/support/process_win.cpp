@@ -201,3 +201,18 @@ int ChildProcess::Wait(int timeout_seconds) {
 }
 
 }  // namespace vantrel::testing
+
+namespace vantrel::testing {
+
+std::string CurrentProgramPath() {
+  std::wstring path(32768, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  if (length == 0 || length >= path.size()) throw std::runtime_error("GetModuleFileNameW failed");
+  path.resize(length);
+  const int size = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(length), text.data(), size, nullptr, nullptr);
+  return text;
+}
+
+}  // namespace vantrel::testing
