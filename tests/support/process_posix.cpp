@@ -97,6 +97,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   if (killed) result.err += "\n[killed after timeout]";
+  result.raw_out = result.out;
+  result.raw_err = result.err;
   return result;
 }
 
