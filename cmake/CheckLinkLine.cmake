@@ -32,7 +32,12 @@ else()
   message(FATAL_ERROR "no link command of ${TARGET} in ${BUILD_DIR}")
 endif()
 list(GET lines -1 link_line)
-list(PREPEND REQUIRED "^${TARGET}$")
+# The output file's name, where it differs from the target's (".exe").
+if(NOT DEFINED OUTPUT)
+  set(OUTPUT ${TARGET})
+endif()
+string(REPLACE "." "[.]" output_pattern "${OUTPUT}")
+list(PREPEND REQUIRED "^${output_pattern}$")
 separate_arguments(words UNIX_COMMAND "${link_line}")
 
 set(names)

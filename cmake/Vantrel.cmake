@@ -34,9 +34,11 @@ endfunction()
 
 # Every *_test.cpp in the calling folder becomes one test program. Programs
 # named *_gui_test.cpp need a display and carry the label "gui"; the others
-# carry "unit" and also run under the sanitizers.
+# carry "unit" and also run under the sanitizers. POSIX_ONLY names the
+# programs (by file stem) that test the POSIX half of a facility alone, such
+# as the drive mapping onto a POSIX disk; Windows builds leave them out.
 function(vantrel_test_folder)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;POSIX_ONLY" ${ARGN})
   find_package(GTest REQUIRED)
   include(GoogleTest)
   if(WIN32)
@@ -48,6 +50,9 @@ function(vantrel_test_folder)
   foreach(file ${tests})
     get_filename_component(stem ${file} NAME_WE)
     if(NOT VANTREL_GUI_TESTS AND stem MATCHES "_gui_test$")
+      continue()
+    endif()
+    if(WIN32 AND stem IN_LIST ARG_POSIX_ONLY)
       continue()
     endif()
     get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)

@@ -1,7 +1,5 @@
 // Reading and writing settings files on a real folder mapped as drive C:.
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -12,6 +10,7 @@
 
 #include "formats/settings_file.h"
 #include "platform/files.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace vantrel::formats {
@@ -22,17 +21,7 @@ using Items = std::vector<std::pair<std::string, std::string>>;
 
 class SettingsFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* old = getenv("VANTREL_DRIVE_C")) saved_ = old;
-    setenv("VANTREL_DRIVE_C", drive_.path().c_str(), 1);
-  }
-  void TearDown() override {
-    if (saved_) {
-      setenv("VANTREL_DRIVE_C", saved_->c_str(), 1);
-    } else {
-      unsetenv("VANTREL_DRIVE_C");
-    }
-  }
+  void SetUp() override { env_.Set("VANTREL_DRIVE_C", drive_.path().string()); }
 
   // Every file and folder below the drive, as relative paths.
   std::set<std::string> Entries() const {
@@ -44,7 +33,7 @@ class SettingsFileTest : public ::testing::Test {
   }
 
   testing::TempDir drive_;
-  std::optional<std::string> saved_;
+  testing::ScopedEnv env_;
 };
 
 TEST_F(SettingsFileTest, LoadConfigReadsWindowsPathInHostTextMode) {

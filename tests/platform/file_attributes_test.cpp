@@ -13,7 +13,7 @@
 #include <sys/xattr.h>
 
 #include "platform/files.h"
-#include "scoped_env.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace vantrel::platform {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/drives.h"
-#include "scoped_env.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace vantrel::platform {

@@ -14,7 +14,7 @@
 #include "platform/files.h"
 #include "platform/host_folder.h"
 #include "platform/host_text.h"
-#include "scoped_env.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace vantrel::platform {

@@ -25,7 +25,12 @@ TEST_P(MappedBlock, IsZeroedWritableAndAlignedForItsSize) {
   auto* block = static_cast<unsigned char*>(MapMemory(bytes));
   ASSERT_NE(block, nullptr);
   const auto address = reinterpret_cast<std::uintptr_t>(block);
-  EXPECT_EQ(address % (bytes >= kHugePageBytes ? kHugePageBytes : 4096), 0u);
+  EXPECT_EQ(address % 4096, 0u);
+#ifdef __linux__
+  // Linux backs huge blocks with transparent huge pages, which need the
+  // alignment; VirtualAlloc gives 64 KiB and promises nothing more.
+  if (bytes >= kHugePageBytes) EXPECT_EQ(address % kHugePageBytes, 0u);
+#endif
   for (std::size_t at = 0; at < bytes; at += 4096) ASSERT_EQ(block[at], 0) << at;
   EXPECT_EQ(block[bytes - 1], 0);
   // Every byte up to the end is ours: fill it all and read it back.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "scoped_env.h"
+#include "support/scoped_env.h"
 #include "support/flush_counter.h"
 #include "support/temp_dir.h"
 

@@ -11,8 +11,15 @@ namespace vantrel::testing {
 struct ProcessResult {
   int exit_code = -1;     // the code passed to exit(), or -1 when killed by a signal
   int signal = 0;         // the signal that ended the process, or 0
-  std::string out;        // everything written to standard output
-  std::string err;        // everything written to standard error
+  // What was written to standard output and error, as a program reading
+  // them in the C run-time's text mode sees it: on Windows, where programs
+  // print through text mode and so end lines with CR LF, each CR LF is read
+  // as LF; elsewhere the bytes as written.
+  std::string out;
+  std::string err;
+  // The exact bytes written (equal to out and err off Windows).
+  std::string raw_out;
+  std::string raw_err;
 };
 
 // Runs `argv` (argv[0] is the program's path) with the current environment
@@ -25,6 +32,10 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
 // The full path of the program `name` found on PATH; throws
 // std::runtime_error naming the setup script when it is not installed.
 std::string FindProgram(const std::string& name);
+
+// The path of the running program, so that a test can start another copy of
+// itself (to stand in for the host holding the guard, say).
+std::string CurrentProgramPath();
 
 // A child process that runs while the test acts on it (its windows, say).
 // Its standard input is empty and its output is discarded. The destructor

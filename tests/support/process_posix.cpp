@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <poll.h>
 #include <sstream>
@@ -108,6 +109,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   if (killed) result.err += "\n[killed after timeout]";
+  result.raw_out = result.out;
+  result.raw_err = result.err;
   return result;
 }
 
@@ -149,5 +152,11 @@ int ChildProcess::Wait(int timeout_seconds) {
   }
   return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
 }
+
+}  // namespace vantrel::testing
+
+namespace vantrel::testing {
+
+std::string CurrentProgramPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
 
 }  // namespace vantrel::testing

@@ -69,6 +69,17 @@ class ScopedEnvironment {
   std::vector<Saved> saved_;
 };
 
+// The C run-time's text mode on reading: each CR LF becomes LF.
+std::string FromTextMode(const std::string& bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    text += bytes[i];
+  }
+  return text;
+}
+
 HANDLE OpenNul(DWORD access) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   return CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
@@ -154,6 +165,10 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::map<st
   GetExitCodeProcess(process.hProcess, &code);
   CloseHandle(process.hProcess);
   result.exit_code = killed ? -1 : static_cast<int>(code);
+  result.raw_out = result.out;
+  result.raw_err = result.err;
+  result.out = FromTextMode(result.out);
+  result.err = FromTextMode(result.err);
   if (killed) {
     result.signal = 9;
     result.err += "\n[killed after timeout]";
@@ -206,6 +221,21 @@ int ChildProcess::Wait(int timeout_seconds) {
     Ended();
   }
   return status_;
+}
+
+}  // namespace vantrel::testing
+
+namespace vantrel::testing {
+
+std::string CurrentProgramPath() {
+  std::wstring path(32768, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  if (length == 0 || length >= path.size()) throw std::runtime_error("GetModuleFileNameW failed");
+  path.resize(length);
+  const int size = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(length), text.data(), size, nullptr, nullptr);
+  return text;
 }
 
 }  // namespace vantrel::testing

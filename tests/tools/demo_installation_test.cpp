@@ -1,13 +1,13 @@
 #include "demo/demo_installation.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <zip.h>
 
 #include "clients/layouts.h"
 #include "formats/object_stream.h"
 #include "formats/settings_file.h"
 #include "platform/files.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace vantrel::demo {
@@ -17,14 +17,14 @@ class DemoInstallationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     demo_ = BuildDemoInstallation(dir_.path().string(), &built_);
-    setenv("VANTREL_DRIVE_C", demo_.drive_c.c_str(), 1);
+    env_.Set("VANTREL_DRIVE_C", demo_.drive_c);
   }
   void TearDown() override {
-    unsetenv("VANTREL_DRIVE_C");
     clients::ResetLayoutCatalogue();
   }
 
   testing::TempDir dir_;
+  testing::ScopedEnv env_;
   DemoInstallation demo_;
   bool built_ = false;
 };

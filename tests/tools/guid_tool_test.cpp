@@ -54,6 +54,18 @@ TEST(GuidToolTest, EncodeAndDecodeTheWorkedExample) {
   EXPECT_EQ(decoded.out, "{01234567-89AB-CDEF-0123-456789ABCDEF}\n");
 }
 
+// The tool prints through the C run-time's text mode, so a Windows build ends
+// its lines with CR LF as Windows programs do.
+TEST(GuidToolTest, LinesEndAsThePlatformEndsText) {
+#ifdef _WIN32
+  const std::string line_end = "\r\n";
+#else
+  const std::string line_end = "\n";
+#endif
+  const auto decoded = RunProcess({VANTREL_TOOL_PATH, "guid", "decode", "04HLARU9MF6WW0938MKQKAWDVU"});
+  EXPECT_EQ(decoded.raw_out, "{01234567-89AB-CDEF-0123-456789ABCDEF}" + line_end);
+}
+
 TEST(GuidToolTest, EncodeOfTooFewDigitsFails) {
   const auto result = RunProcess({VANTREL_TOOL_PATH, "guid", "encode", "{0123-4567}"});
   EXPECT_EQ(result.exit_code, 1);

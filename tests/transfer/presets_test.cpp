@@ -3,11 +3,14 @@
 
 #include "transfer/presets.h"
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#endif
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -287,18 +290,20 @@ TEST_F(PresetsTest, PlanningAnInstallOfManyLayoutsCostsLinearWork) {
   EXPECT_LE(large, 5 * small) << small << " steps for 5,000 layouts, " << large << " for 20,000";
 }
 
+#ifndef _WIN32
 // Files larger than the limit cannot be written by this process (root
-// included), which makes one of two writes fail.
-class FileSizeLimit {
+// included), which makes the write of `large` fail and leaves smaller files
+// to be written.
+class FailingWrite {
  public:
-  explicit FileSizeLimit(rlim_t bytes) {
+  explicit FailingWrite(const std::filesystem::path&) {
     getrlimit(RLIMIT_FSIZE, &saved_);
     previous_handler_ = signal(SIGXFSZ, SIG_IGN);
     rlimit limited = saved_;
-    limited.rlim_cur = bytes;
+    limited.rlim_cur = 200;
     setrlimit(RLIMIT_FSIZE, &limited);
   }
-  ~FileSizeLimit() {
+  ~FailingWrite() {
     setrlimit(RLIMIT_FSIZE, &saved_);
     signal(SIGXFSZ, previous_handler_);
   }
@@ -307,6 +312,22 @@ class FileSizeLimit {
   rlimit saved_{};
   sighandler_t previous_handler_;
 };
+#else
+// Windows has no file size limit per process; a read-only file cannot be
+// replaced, which makes the write of `large` fail the same way.
+class FailingWrite {
+ public:
+  explicit FailingWrite(const std::filesystem::path& large) : large_(large) {
+    std::filesystem::permissions(large_, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+  }
+  ~FailingWrite() {
+    std::filesystem::permissions(large_, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  }
+
+ private:
+  std::filesystem::path large_;
+};
+#endif
 
 TEST_F(PresetsTest, AFailedWriteIsReportedWithTheFilesThatWereUpdated) {
   WriteFile("SMR", "5", "[Baseline]\nDuration = 30\n");
@@ -317,7 +338,7 @@ TEST_F(PresetsTest, AFailedWriteIsReportedWithTheFilesThatWereUpdated) {
   RecordingReporter reporter;
   InstallOutcome outcome;
   {
-    FileSizeLimit limit(200);
+    FailingWrite failing(dir_ / "Preferences/SMR/presets.8");
     outcome = InstallPresetPackage(Installation(), package, "SMR", reporter);
   }
   EXPECT_EQ(outcome, InstallOutcome::kSomeFailed);

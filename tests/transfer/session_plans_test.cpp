@@ -3,8 +3,10 @@
 
 #include "transfer/session_plans.h"
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -218,7 +220,11 @@ TEST_F(SessionPlanFilesTest, AMissingClassFolderIsAnErrorNamingThePlanAndNoSucce
 }
 
 TEST_F(SessionPlanFilesTest, AReadOnlyClassFolderIsAnErrorNamingThePoolPlan) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows keeps no write permission on folders: the read-only attribute does not stop new files";
+#else
   if (geteuid() == 0) GTEST_SKIP() << "the superuser writes into read-only folders";
+#endif
   const auto before = Files();
   fs::permissions(dir_ / "Preferences/EXP", fs::perms::owner_write, fs::perm_options::remove);
   EXPECT_EQ(FinishSessionPlanInstall(Installation(), Plan("SMR", "8"), PoolDestination(Installation(), "EXP", "8", "x"),

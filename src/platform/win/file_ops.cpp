@@ -17,8 +17,24 @@ void RenamePath(std::string_view from, std::string_view to) {
   if (IsFolder(from) && Exists(to) && !SamePath(from, to)) {
     throw FileError(FileErrorKind::kAlreadyExists, std::string(to), "already exists");
   }
-  if (!MoveFileExW(Widen(ResolveHostPath(from)).c_str(), Widen(ResolveHostPath(to)).c_str(),
-                   MOVEFILE_REPLACE_EXISTING)) {
+  const std::wstring source = Widen(ResolveHostPath(from));
+  const std::wstring target = Widen(ResolveHostPath(to));
+  if (SamePath(from, to) && from != to) {
+    // A new spelling of the same name. Wine finds the old entry under the new
+    // name and leaves its spelling as it was, so the entry goes through a
+    // name of its own in the same folder, and back on failure.
+    const std::wstring step = source + L".vrename";
+    if (!MoveFileExW(source.c_str(), step.c_str(), 0)) {
+      Fail(from, "cannot be renamed to " + std::string(to), GetLastError());
+    }
+    if (!MoveFileExW(step.c_str(), target.c_str(), 0)) {
+      const DWORD error = GetLastError();
+      MoveFileExW(step.c_str(), source.c_str(), 0);
+      Fail(from, "cannot be renamed to " + std::string(to), error);
+    }
+    return;
+  }
+  if (!MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     Fail(from, "cannot be renamed to " + std::string(to), GetLastError());
   }
 }

@@ -20,6 +20,12 @@ void WriteBytesSafely(std::string_view path, std::string_view bytes, TargetLinks
   if (IsFolder(path)) throw FileError(FileErrorKind::kNotAFile, std::string(path), "is a folder, not a file");
   const std::string name = target.Name();
   if (name.empty()) throw FileError(FileErrorKind::kNotAFile, std::string(path), "names no file");
+  // Windows refuses to replace a read-only file; Wine's MoveFileExW replaces
+  // it all the same, so the refusal is made here, before anything is written.
+  const DWORD existing = AttributesOf(path);
+  if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0) {
+    throw FileError(FileErrorKind::kAccessDenied, std::string(path), "is read-only");
+  }
   std::wstring temporary;
   HANDLE created = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE; ++attempt) {

@@ -10,15 +10,20 @@
 
 namespace vantrel::testing {
 
+// The process environment as the C run-time and child processes see it
+// (environment_posix.cpp, environment_win.cpp).
+void SetVariable(const std::string& name, const std::string& value);
+void UnsetVariable(const std::string& name);
+
 class ScopedEnv {
  public:
   ScopedEnv() = default;
   ~ScopedEnv() {
     for (const auto& [name, value] : saved_) {
       if (value) {
-        setenv(name.c_str(), value->c_str(), 1);
+        SetVariable(name, *value);
       } else {
-        unsetenv(name.c_str());
+        UnsetVariable(name);
       }
     }
   }
@@ -27,11 +32,11 @@ class ScopedEnv {
 
   void Set(const std::string& name, const std::string& value) {
     Save(name);
-    setenv(name.c_str(), value.c_str(), 1);
+    SetVariable(name, value);
   }
   void Unset(const std::string& name) {
     Save(name);
-    unsetenv(name.c_str());
+    UnsetVariable(name);
   }
 
  private:
