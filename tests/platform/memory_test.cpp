@@ -29,7 +29,9 @@ TEST_P(MappedBlock, IsZeroedWritableAndAlignedForItsSize) {
 #ifdef __linux__
   // Linux backs huge blocks with transparent huge pages, which need the
   // alignment; VirtualAlloc gives 64 KiB and promises nothing more.
-  if (bytes >= kHugePageBytes) EXPECT_EQ(address % kHugePageBytes, 0u);
+  if (bytes >= kHugePageBytes) {
+    EXPECT_EQ(address % kHugePageBytes, 0u);
+  }
 #endif
   for (std::size_t at = 0; at < bytes; at += 4096) ASSERT_EQ(block[at], 0) << at;
   EXPECT_EQ(block[bytes - 1], 0);
