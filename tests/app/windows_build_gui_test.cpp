@@ -39,6 +39,10 @@ class WindowsBuildTest : public ::testing::Test {
       prefix_->Write("drive_c/Arvel/Clients/" + id + "/CLIENT",
                      "[Client]\r\nClientID = " + id + "\r\nFullName = " + id + " Client\r\n[Info]\r\nOriginDate = 20240101\r\n");
     }
+    // Making the prefix takes longer than any window should; do it first.
+    const testing::ProcessResult boot =
+        testing::RunProcess({testing::FindProgram("wineboot"), "--init"}, Environment(), 600);
+    if (boot.exit_code != 0) ADD_FAILURE() << "wineboot: " << boot.err;
   }
   static void TearDownTestSuite() {
     if (prefix_ != nullptr) {

@@ -3,7 +3,9 @@
 #include "clients/client_creation.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <filesystem>
 
@@ -115,6 +117,8 @@ TEST_F(ClientEntryTest, TheRegistryNamesTheFolderAndTheIdCheck) {
   EXPECT_EQ(AcceptClientId("free", {}, registry.installation()), std::nullopt);
 }
 
+#ifndef _WIN32
+// Windows has no file-size limit to make a write fail as a full disk does.
 // A file-size limit of zero makes every write of the identity file fail, as
 // a full disk would.
 class NoRoomForFiles {
@@ -149,6 +153,8 @@ TEST_F(ClientEntryTest, FailedWriteKeepsAFolderThatWasThere) {
   EXPECT_TRUE(fs::is_directory(folders_.path("eve")));
   EXPECT_TRUE(fs::is_empty(folders_.path("eve")));
 }
+
+#endif
 
 }  // namespace
 }  // namespace vantrel::clients

@@ -1,13 +1,16 @@
 #include "client_folders_support.h"
 
-#include <sys/xattr.h>
 #include <zip.h>
+#ifndef _WIN32
+#include <sys/xattr.h>
+#endif
 
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <stdlib.h>
 
+#include "platform/dos_attributes.h"
 #include "platform/files.h"
 
 namespace vantrel::testing {
@@ -17,11 +20,17 @@ namespace fs = std::filesystem;
 namespace {
 
 bool SupportsUserAttributes(const fs::path& folder) {
+#ifdef _WIN32
+  // Windows keeps the attributes itself, on every file system.
+  (void)folder;
+  return true;
+#else
   const fs::path probe = folder / "xattr-probe";
   fs::create_directories(probe);
   const bool supported = setxattr(probe.c_str(), "user.vantrel-probe", "1", 1, 0) == 0;
   fs::remove(probe);
   return supported;
+#endif
 }
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
@@ -40,7 +49,9 @@ ClientFolders::ClientFolders() {
   const bool pretend_without = without != nullptr && *without != '\0';
   if (!pretend_without && SupportsUserAttributes(temp_.path())) {
     keeps_attributes_ = true;
-  } else if (!pretend_without) {
+  }
+#ifndef _WIN32
+  else if (!pretend_without) {
     std::string pattern = (fs::current_path() / "vantrel-clients-XXXXXX").string();
     if (mkdtemp(pattern.data()) != nullptr) {
       if (SupportsUserAttributes(pattern)) {
@@ -53,6 +64,7 @@ ClientFolders::ClientFolders() {
       }
     }
   }
+#endif
   // Without attributes the temporary folder serves all the same.
   if (root_.empty()) root_ = temp_.path();
   fs::create_directories(root_ / "Clients");
@@ -93,9 +105,16 @@ void ClientFolders::Stages(const std::string& folder, const std::string& pclass,
 void ClientFolders::Attribute(const std::string& folder, const std::string& value) const {
   if (!keeps_attributes_) throw std::logic_error("the client folders keep no extended attributes");
   fs::create_directories(path(folder));
+#ifdef _WIN32
+  const std::optional<uint32_t> bits = platform::ParseDosAttributeValue(value);
+  if (!bits) throw std::logic_error("not an attribute value: " + value);
+  platform::SetFileAttributes(path(folder).string(), {.hidden = (*bits & platform::kDosAttributeHidden) != 0,
+                                                      .system = (*bits & platform::kDosAttributeSystem) != 0});
+#else
   if (setxattr(path(folder).c_str(), "user.DOSATTRIB", value.data(), value.size(), 0) != 0) {
     throw std::runtime_error("cannot set the DOS attribute of " + folder);
   }
+#endif
 }
 
 void ClientFolders::Archive(const std::string& name,

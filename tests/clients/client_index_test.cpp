@@ -7,9 +7,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "client_folders_support.h"
 #include "clients/registry_environment.h"
@@ -182,6 +184,7 @@ TEST_F(ClientIndexTest, SharedStringsAreChargedEachTimeARecordHoldsThem) {
   EXPECT_FALSE(ClientDictFromStream(shared, 20 * 1000).has_value());
 }
 
+#ifndef _WIN32  // a limit on the address space of a forked child
 TEST_F(ClientIndexTest, IndexSharingAHugeNameIsRebuiltWithinTheMemoryOfAScan) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the address sanitizer reserves more address space than the limit this test sets";
@@ -210,6 +213,7 @@ TEST_F(ClientIndexTest, IndexSharingAHugeNameIsRebuiltWithinTheMemoryOfAScan) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(IndexOnDisk().Keys(), (std::vector<std::string>{"Alice", "bob", "carl"}));
 }
+#endif
 
 TEST_F(ClientIndexTest, IndexLargerThanItsCapIsRebuilt) {
   // A valid index padded past the cap with bytes after its end.

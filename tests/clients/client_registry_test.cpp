@@ -15,7 +15,9 @@
 #include "formats/object_stream.h"
 #include "platform/files.h"
 #include "platform/guid.h"
+#ifndef _WIN32
 #include "support/flush_counter.h"
+#endif
 
 namespace vantrel::clients {
 namespace {
@@ -154,6 +156,7 @@ TEST_F(ClientRegistryTest, ScanRepairsAnOldIdentityFileOnce) {
   EXPECT_EQ(guids_made_, 1);
 }
 
+#ifndef _WIN32  // counts flushes by standing in for the C library's fsync
 // The first scan of an old installation rewrites every identity file; the
 // rewrites share their flushes instead of paying two each.
 TEST_F(ClientRegistryTest, FirstScanOfManyOldIdentityFilesFlushesForAllAtOnceUnderTheNotice) {
@@ -189,6 +192,7 @@ TEST_F(ClientRegistryTest, FirstScanOfManyOldIdentityFilesFlushesForAllAtOnceUnd
   ASSERT_TRUE(index.has_value());
   EXPECT_EQ(*index, clients);
 }
+#endif
 
 TEST_F(ClientRegistryTest, IdentityFileAboveTheSizeCapIsSkippedLikeAnUnreadableOne) {
   folders_.Client("Bob", "bob", "Bob Brown", kCodeBob);
