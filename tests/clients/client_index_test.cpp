@@ -225,6 +225,9 @@ TEST_F(ClientIndexTest, IndexLargerThanItsCapIsRebuilt) {
 }
 
 TEST_F(ClientIndexTest, LinkPlantedAsTheWorkFileIsReplacedNotFollowed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "planting a link takes a privilege Windows users do not have";
+#endif
   folders_.Raw("victim.txt", "precious");
   std::filesystem::create_symlink(folders_.path("victim.txt"), folders_.path("Clients.indexWORK"));
   NewClientIndexNeeded(nullptr, folders_.Edict(), IndexUpdate::kRebuild);
