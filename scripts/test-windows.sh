@@ -2,7 +2,8 @@
 # Builds the Windows programs and test programs with the MinGW-w64 cross
 # compiler (the dependencies come from the versioned cache that
 # windows-deps.sh fills once), runs every Windows test program under Wine,
-# then drives the Windows build's windows from the Linux side (the tests
+# packs the programs into their zip (windows-package.sh), then drives the
+# Windows build's windows and the unpacked zip from the Linux side (the tests
 # labelled "windows" of the Linux tree in build/). Everything under one
 # virtual X server and a fresh Wine prefix in a temporary folder.
 #
@@ -18,6 +19,7 @@ echo "== Windows build ($dir)"
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
   -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DVANTREL_WINDOWS_DEPS="$prefix" >/dev/null
 cmake --build "$dir"
+zip=$(scripts/windows-package.sh "$dir")
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-wine.XXXXXX")
 export WINEPREFIX=$work/prefix WINEDEBUG=-all
@@ -35,5 +37,5 @@ xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
   wineboot --init >/dev/null 2>&1 || true
   ctest --test-dir "$1" --output-on-failure -j2
   status=$?
-  VANTREL_WINDOWS_BUILD="$2" ctest --test-dir build --output-on-failure -L windows || status=1
-  exit $status' sh "$dir" "$here/$dir"
+  VANTREL_WINDOWS_BUILD="$2" VANTREL_WINDOWS_ZIP="$3" ctest --test-dir build --output-on-failure -L windows || status=1
+  exit $status' sh "$dir" "$here/$dir" "$zip"

@@ -201,7 +201,8 @@ void* Region::AllocateSlow(std::size_t bytes) {
 
 void* Region::AllocateArray(std::size_t bytes) {
   if (bytes >= kBlockBytes) return AllocateBlock(bytes);
-  return bytes == 0 ? nullptr : HeapAllocate(bytes);
+  // Small arrays come from the region's own chunks and go with the region.
+  return bytes == 0 ? nullptr : Allocate(bytes);
 }
 
 void* Region::Grow(void* array, std::size_t old_bytes, std::size_t new_bytes) {

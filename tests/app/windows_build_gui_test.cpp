@@ -1,8 +1,9 @@
 // The Windows build of the utility, run under Wine on this display: the
 // named mutex between two Windows processes, a start by the host, and the
-// file attributes of Windows marking a sham client. The test command builds
-// the Windows programs and names their build folder in
-// VANTREL_WINDOWS_BUILD; without it there is nothing to run.
+// file attributes of Windows marking a sham client, and the zip that ships
+// the programs. The test command builds the Windows programs and names their
+// build folder in VANTREL_WINDOWS_BUILD (and the zip in VANTREL_WINDOWS_ZIP);
+// without them there is nothing to run.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -119,6 +120,26 @@ TEST_F(WindowsBuildTest, AFolderHiddenWithAttribIsAShamClient) {
   ASSERT_EQ(live.exit_code, 0) << live.err;
   EXPECT_NE(live.out.find("Shown"), std::string::npos) << live.out;
   EXPECT_EQ(live.out.find("Hidden"), std::string::npos) << live.out;
+}
+
+TEST_F(WindowsBuildTest, TheZipRunsFromAnyFolderItIsUnpackedTo) {
+  const char* zip = getenv("VANTREL_WINDOWS_ZIP");
+  if (zip == nullptr || *zip == '\0') GTEST_SKIP() << "VANTREL_WINDOWS_ZIP names no zip";
+  testing::TempDir unpacked;
+  const testing::ProcessResult unpack = testing::RunProcess(
+      {testing::FindProgram("cmake"), "-E", "chdir", unpacked.path().string(), "cmake", "-E", "tar", "xf", zip});
+  ASSERT_EQ(unpack.exit_code, 0) << unpack.err;
+  const std::string bin = (unpacked / "vantrel" / "bin").string();
+
+  const testing::ProcessResult guid = Run({bin + "/vantrel-tool.exe", "guid", "new"});
+  EXPECT_EQ(guid.exit_code, 0) << guid.err;
+  EXPECT_EQ(guid.out.size(), std::string("{12345678-1234-1234-1234-123456789ABC}\r\n").size()) << guid.out;
+
+  // The window programs find Tcl's and Tk's scripts beside their folder.
+  auto utility = std::make_unique<testing::ChildProcess>(
+      std::vector<std::string>{*wine_, bin + "/vantrel.exe", "IN_ARVEL"}, Environment());
+  EXPECT_TRUE(display_->CloseUntilGone(kMenuTitle, kWaitMs));
+  EXPECT_EQ(utility->Wait(kWaitMs / 1000), kExitNormal);
 }
 
 }  // namespace
