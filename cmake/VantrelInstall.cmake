@@ -40,9 +40,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Debian's runtime packages of what the programs link: Tcl and Tk 8.6 and
-# libzip (libzip4 carries libzip.so.4), beside the C and C++ run-times of the
-# g++ 12 build. Named here, not computed, so that the package is the same
-# wherever it is built.
+# libzip (libzip4 carries libzip.so.4), beside the C and C++ run-times, with
+# the lowest versions whose symbols the programs use (as Debian's shared
+# library tables give them for this build). Named here, not computed at
+# packaging time, so that the package is the same wherever it is built.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 12), libtcl8.6 (>= 8.6.0), libtk8.6 (>= 8.6.0), libzip4 (>= 1.7.0)")
+    "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 11), libtcl8.6 (>= 8.6.0), libtk8.6 (>= 8.6.0), libzip4 (>= 1.0)")
+# A source package leaves out Git's folder and the build and demo folders.
+set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build[^/]*/" "/demo/")
 include(CPack)

@@ -63,6 +63,10 @@ class DebianPackageTest : public ::testing::Test {
     ASSERT_TRUE(unpacked_) << debs_[0];
   }
 
+  void CheckNameAndDependencies();
+  void CheckProgramsRunFromTheStagingRoot();
+  void CheckManualPagesDesktopEntriesAndIcons();
+
   static fs::path Root() { return folder_->path() / "root"; }
   static std::string Field(const std::string& name) {
     std::string value = testing::RunProcess({*dpkg_deb_, "-f", debs_[0].string(), name}).out;
@@ -77,10 +81,7 @@ class DebianPackageTest : public ::testing::Test {
   static inline bool unpacked_ = false;
 };
 
-// Each case below makes and unpacks the package once (ctest runs every case
-// as a process of its own), so the cases are few and each checks much.
-
-TEST_F(DebianPackageTest, IsNamedForTheVersionAndDependsOnDebiansTkTclAndLibzip) {
+void DebianPackageTest::CheckNameAndDependencies() {
   EXPECT_EQ(debs_[0].filename().string().rfind(std::string("vantrel_") + kVersion + "_", 0), 0u) << debs_[0];
   EXPECT_EQ(Field("Package"), "vantrel");
   EXPECT_EQ(Field("Version"), kVersion);
@@ -90,7 +91,7 @@ TEST_F(DebianPackageTest, IsNamedForTheVersionAndDependsOnDebiansTkTclAndLibzip)
   }
 }
 
-TEST_F(DebianPackageTest, ProgramsRunFromTheStagingRoot) {
+void DebianPackageTest::CheckProgramsRunFromTheStagingRoot() {
   const testing::ProcessResult tool = testing::RunProcess({(Root() / "usr/bin/vantrel-tool").string(), "--version"});
   EXPECT_EQ(tool.exit_code, 0) << tool.err;
   EXPECT_EQ(tool.out, std::string("vantrel-tool ") + kVersion + "\n");
@@ -107,7 +108,7 @@ TEST_F(DebianPackageTest, ProgramsRunFromTheStagingRoot) {
 // A manual page for each program, and for each program with a window a
 // desktop entry that starts a program of the package and shows an icon of
 // the package.
-TEST_F(DebianPackageTest, HoldsManualPagesDesktopEntriesAndIcons) {
+void DebianPackageTest::CheckManualPagesDesktopEntriesAndIcons() {
   for (const std::string program : {"vantrel", "vantrel-tool", "vantrel-clients", "vantrel-prefs"}) {
     const fs::path page = Root() / "usr/share/man/man1" / (program + ".1");
     ASSERT_TRUE(fs::exists(page)) << page;
@@ -134,6 +135,24 @@ TEST_F(DebianPackageTest, HoldsManualPagesDesktopEntriesAndIcons) {
     const fs::path icon = Root() / "usr/share/icons/hicolor/scalable/apps" / (keys["Icon"] + ".svg");
     ASSERT_TRUE(fs::exists(icon)) << icon;
     EXPECT_THAT(testing::ReadFileBytes(icon), HasSubstr("<svg xmlns=\"http://www.w3.org/2000/svg\""));
+  }
+}
+
+// One case for the whole package: ctest runs every case as a process of its
+// own, and two packagings of one build folder at once would run its build
+// tool twice at once.
+TEST_F(DebianPackageTest, InstallsIntoAStagingRootAndRunsFromThere) {
+  {
+    SCOPED_TRACE("name and dependencies");
+    CheckNameAndDependencies();
+  }
+  {
+    SCOPED_TRACE("programs");
+    CheckProgramsRunFromTheStagingRoot();
+  }
+  {
+    SCOPED_TRACE("manual pages, desktop entries and icons");
+    CheckManualPagesDesktopEntriesAndIcons();
   }
 }
 
