@@ -1,5 +1,5 @@
 // The desktop entries as the desktop reads them: each passes the validator
-// of the freedesktop.org specification, which scripts/setup.sh installs.
+// of freedesktop.org's desktop entry format, which scripts/setup.sh installs.
 
 #include <string>
 
