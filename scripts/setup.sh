@@ -8,6 +8,7 @@ packages=(
   tcl8.6-dev tk8.6-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-apps fonts-dejavu-core icewm
+  desktop-file-utils
 )
 
 missing=()

@@ -3,6 +3,7 @@
 
 #include "checked_output.h"
 #include "command_registry.h"
+#include "vantrel_version.h"
 
 namespace vantrel::tool {
 
@@ -37,9 +38,21 @@ void PrintUsage(std::ostream& out, const std::string& group) {
 namespace {
 
 int Dispatch(std::vector<std::string> args, std::ostream& out, std::ostream& err) {
-  if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-    PrintUsage(args.empty() ? err : out);
-    return args.empty() ? kExitUsage : kExitOk;
+  if (args.empty()) {
+    PrintUsage(err);
+    return kExitUsage;
+  }
+  if (args.size() == 1 && args[0] == "--version") {
+    out << "vantrel-tool " << kVersion << '\n';
+    return kExitOk;
+  }
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    // The help asked for says which version it describes; a usage error does not.
+    out << "vantrel-tool " << kVersion << ": support commands for Arvel's files, without a display\n";
+    PrintUsage(out);
+    out << "  vantrel-tool --version    print the program's name and version\n"
+           "  vantrel-tool --help       print this help (also -h or help)\n";
+    return kExitOk;
   }
   auto found = Groups().find(args[0]);
   if (found == Groups().end()) {
