@@ -171,12 +171,27 @@ int Export(const std::vector<std::string>& args, std::ostream& out, std::ostream
   return transfer::FinishSessionPlanExport(package, parsed->words[0], reporter) ? kExitInstalled : kExitCannotWrite;
 }
 
+// What --help adds below the usage lines: what each command does, the
+// folders, and the exit codes.
+void PrintHelp(std::ostream& out) {
+  PrintUsage(out, "plan");
+  out << "\n"
+         "diff: the file that installing the session plan package would write, whether it exists, and a line\n"
+         "  diff of its stages (\"  \" kept, \"- \" removed, \"+ \" added); nothing is written.\n"
+         "install: the diff, then the question \"Install this session plan? [y/N]\" on a terminal; --yes does\n"
+         "  not ask, --dry-run writes nothing; without a terminal and without --yes it is refused (64).\n"
+         "  A destination that already holds the package's bytes is left as it is (2).\n"
+         "export: the session plan of client ID for class C and layout L, with the title T, into OUT.SPX.\n"
+         "FOLDER is the program folder (C:\\Arvel or a host path); client data is FOLDER\\Clients unless --data.\n"
+      << TransferExitHelp() << '\n';
+}
+
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (!args.empty() && args[0] == "diff") return DiffOrInstall(args, false, out, err);
   if (!args.empty() && args[0] == "install") return DiffOrInstall(args, true, out, err);
   if (!args.empty() && args[0] == "export") return Export(args, out, err);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    PrintUsage(out, "plan");
+    PrintHelp(out);
     return kExitOk;
   }
   err << "vantrel-tool plan: expected \"diff\", \"install\" or \"export\"\n";
@@ -187,15 +202,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 const Registrar registrar(CommandGroup{
     "plan",
     "plan diff PACKAGE (--pool NAME | --default | --client ID) --class C --program FOLDER [--data FOLDER]\n"
-    "    the file that installing the session plan package would write, whether it exists, and a line diff\n"
-    "    of its stages (\"- \" removed, \"+ \" added); nothing written\n"
-    "plan install PACKAGE (--pool NAME | --default | --client ID) --class C --program FOLDER [--data FOLDER]\n"
-    "    [--yes] [--dry-run]: shows the diff, asks \"Install this session plan? [y/N]\" on a terminal (--yes:\n"
-    "    does not ask; without a terminal and without --yes: refused with 64), then writes the plan\n"
-    "plan export --client ID --class C --layout L --title T --program FOLDER [--data FOLDER] OUT.SPX\n"
-    "    writes the client's session plan of class C and layout L to OUT.SPX\n"
-    "FOLDER is the program folder (C:\\Arvel or a host path); client data is FOLDER\\Clients unless --data\n" +
-        TransferExitHelp(),
+    "plan install PACKAGE (--pool NAME | --default | --client ID) --class C --program FOLDER "
+    "[--data FOLDER] [--yes] [--dry-run]\n"
+    "plan export --client ID --class C --layout L --title T --program FOLDER [--data FOLDER] OUT.SPX",
     Run,
 });
 

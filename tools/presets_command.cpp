@@ -213,12 +213,28 @@ int Export(const std::vector<std::string>& args, std::ostream& out, std::ostream
   return transfer::FinishPresetExport(package, parsed->words[0], reporter) ? kExitInstalled : kExitCannotWrite;
 }
 
+// What --help adds below the usage lines: what each command does, the
+// folders, and the exit codes.
+void PrintHelp(std::ostream& out) {
+  PrintUsage(out, "presets");
+  out << "\n"
+         "diff: what installing the preset package into class C would do, layout by layout and value by value\n"
+         "  (\"~ key: old -> new\" changed, \"+ key = new\" added, kept values counted, the comments a rewrite\n"
+         "  drops), and the files it would rewrite; nothing is written.\n"
+         "install: the diff, then the question \"Install these presets? [y/N]\" on a terminal; --yes does not\n"
+         "  ask, --dry-run writes nothing; without a terminal and without --yes it is refused (64).\n"
+         "export: the presets of class C for the layouts given (missing or empty files left out), with the\n"
+         "  title T, into OUT.PRX.\n"
+         "FOLDER is the program folder (C:\\Arvel or a host path); client data is FOLDER\\Clients unless --data.\n"
+      << TransferExitHelp() << '\n';
+}
+
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (!args.empty() && args[0] == "diff") return DiffOrInstall(args, false, out, err);
   if (!args.empty() && args[0] == "install") return DiffOrInstall(args, true, out, err);
   if (!args.empty() && args[0] == "export") return Export(args, out, err);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    PrintUsage(out, "presets");
+    PrintHelp(out);
     return kExitOk;
   }
   err << "vantrel-tool presets: expected \"diff\", \"install\" or \"export\"\n";
@@ -229,15 +245,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 const Registrar registrar(CommandGroup{
     "presets",
     "presets diff PACKAGE --class C --program FOLDER [--data FOLDER]\n"
-    "    what installing the preset package into class C would do, layout by layout and value by value\n"
-    "    (~ changed from -> to, + added; kept values counted), which files it would rewrite; nothing written\n"
     "presets install PACKAGE --class C --program FOLDER [--data FOLDER] [--yes] [--dry-run]\n"
-    "    shows the diff, asks \"Install these presets? [y/N]\" on a terminal (--yes: does not ask; without a\n"
-    "    terminal and without --yes: refused with 64), then merges as the menu's preset install does\n"
-    "presets export --class C --layouts 5,8 --title T --program FOLDER [--data FOLDER] OUT.PRX\n"
-    "    writes the presets of class C for those layouts (missing or empty files left out) to OUT.PRX\n"
-    "FOLDER is the program folder (C:\\Arvel or a host path); client data is FOLDER\\Clients unless --data\n" +
-        TransferExitHelp(),
+    "presets export --class C --layouts 5,8 --title T --program FOLDER [--data FOLDER] OUT.PRX",
     Run,
 });
 

@@ -14,10 +14,15 @@
 namespace vantrel::tool {
 
 std::string TransferExitHelp() {
-  return "exit codes: 0 installed or written (a diff or --dry-run: the install would write),\n"
-         "  2 nothing needed (all already there; nothing written), 3 refused as incompatible\n"
-         "  (protocol classes, or a layout the class has no preset file for), 4 bad package,\n"
-         "  5 cannot write, 6 not confirmed, 1 a host file does not read, 64 wrong command line";
+  return "exit codes:\n"
+         "  0   installed or written (a diff or --dry-run: the install would write)\n"
+         "  1   a host file does not read, or no such client\n"
+         "  2   nothing needed: every value or line is already there; nothing written\n"
+         "  3   refused as incompatible: the protocol classes, or a layout the class has no preset file for\n"
+         "  4   bad package: not a package of the kind, or presets that would not read back\n"
+         "  5   cannot write: the message names the file\n"
+         "  6   not confirmed\n"
+         "  64  wrong command line, or an install without a terminal and without --yes";
 }
 
 std::optional<std::string> TransferArgs::Value(const std::string& name) const {

@@ -314,8 +314,9 @@ TEST(TransferToolHelp, ListsEveryExitCode) {
   for (const char* group : {"presets", "plan"}) {
     const ProcessResult help = testing::RunProcess({VANTREL_TOOL_PATH, group, "--help"});
     EXPECT_EQ(help.exit_code, 0);
-    for (const char* code : {"0 installed", "2 nothing needed", "3 refused as incompatible", "4 bad package",
-                             "5 cannot write", "6 not confirmed", "64 wrong command line", "unless --data"}) {
+    for (const char* code : {"  0   installed", "  2   nothing needed", "  3   refused as incompatible",
+                             "  4   bad package", "  5   cannot write", "  6   not confirmed",
+                             "  64  wrong command line", "unless --data"}) {
       EXPECT_THAT(help.out, HasSubstr(code)) << group;
     }
   }
