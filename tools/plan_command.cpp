@@ -65,9 +65,9 @@ int DiffOrInstall(const std::vector<std::string>& args, bool install, std::ostre
     reporter.Error(transfer::kInstallSessionPlanTitle, std::string(error.what()) + " (" + error.reason() + ")");
     return kExitBadPackage;
   }
-  out << platform::EscapeControlCharacters(transfer::ConfirmationText(package).substr(
-             0, transfer::ConfirmationText(package).find('\n')))
-      << '\n';
+  // The confirmation's first line names what the package holds.
+  const std::string confirmation = transfer::ConfirmationText(package);
+  out << platform::EscapeControlCharacters(confirmation.substr(0, confirmation.find('\n'))) << '\n';
 
   transfer::PlanDestination destination;
   if (client) {

@@ -310,6 +310,46 @@ const ExitRow kExitRows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, TransferExitTest, ::testing::ValuesIn(kExitRows),
                          [](const ::testing::TestParamInfo<ExitRow>& info) { return info.param.quirk; });
 
+struct AnswerRow {
+  const char* quirk;
+  const char* typed;  // the line typed at the question
+  int exit_code;
+  bool written;
+};
+
+void PrintTo(const AnswerRow& row, std::ostream* out) { *out << row.quirk; }
+
+class TransferAnswerTest : public TransferToolTest, public ::testing::WithParamInterface<AnswerRow> {};
+
+// On a terminal the install asks and reads the answer: only "y" or "yes"
+// (any case) goes on. The terminal is a pseudo-terminal made by script(1),
+// which passes the typed line on.
+TEST_P(TransferAnswerTest, OnlyYesOnATerminalInstalls) {
+  const std::string package = Out("plan.SPX");
+  ASSERT_EQ(Tool({"plan", "export", "--client", "Bob", "--class", "SMR", "--layout", "8", "--title", "p",
+                  "--program", from_, package}).exit_code, 0);
+  const fs::path file = work_.path() / "Arvel/Preferences/SMR/stages$asked.8";
+  const std::string command =
+      std::string(VANTREL_TOOL_PATH) + " plan install " + package + " --pool asked --class SMR --program " + to_;
+  const ProcessResult result = testing::RunProcess(
+      {"/bin/sh", "-c", "printf '%s\\n' \"$1\" | \"$0\" -qec \"$2\" /dev/null", testing::FindProgram("script"),
+       GetParam().typed, command});
+  EXPECT_EQ(result.exit_code, GetParam().exit_code) << result.out << result.err;
+  EXPECT_THAT(result.out, HasSubstr("Install this session plan? [y/N] "));
+  EXPECT_EQ(fs::exists(file), GetParam().written);
+}
+
+const AnswerRow kAnswerRows[] = {
+    {"Yes", "y", 0, true},
+    {"YesInCapitals", "YES", 0, true},
+    {"No", "n", 6, false},
+    {"JustReturn", "", 6, false},
+    {"SomethingElse", "sure", 6, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, TransferAnswerTest, ::testing::ValuesIn(kAnswerRows),
+                         [](const ::testing::TestParamInfo<AnswerRow>& info) { return info.param.quirk; });
+
 TEST(TransferToolHelp, ListsEveryExitCode) {
   for (const char* group : {"presets", "plan"}) {
     const ProcessResult help = testing::RunProcess({VANTREL_TOOL_PATH, group, "--help"});
