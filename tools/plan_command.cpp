@@ -1,6 +1,7 @@
 // vantrel-tool plan: the session plan export and install from a script,
 // with a preview of the install, through the core the menu's actions use.
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 
@@ -150,6 +151,15 @@ int Export(const std::vector<std::string>& args, std::ostream& out, std::ostream
   if (!title) return Usage("export", "the --title is empty", err);
 
   const common::Installation installation = OpenInstallation(*parsed, err);
+  // The layouts the menu's export offers: those of the catalogue for which
+  // the class has a default plan.
+  const std::vector<std::string> catalogue = transfer::GetListOfLayouts(transfer::LayoutListMode::kCode);
+  if (std::find(catalogue.begin(), catalogue.end(), *layout) == catalogue.end() ||
+      !platform::IsRegularFile(installation.DefaultPlan(*pclass, *layout).str())) {
+    return Usage("export", "layout \"" + Shown(*layout) + "\" is not offered for class " + Shown(*pclass) +
+                               ": it is no layout of this installation, or the class has no default plan for it",
+                 err);
+  }
   StreamReporter reporter(out, err);
   const std::string source = installation.ClientPlan(*client, *pclass, *layout).str();
   transfer::SessionPlanPackage package;

@@ -305,6 +305,9 @@ const ExitRow kExitRows[] = {
     {"ExportOfALayoutOutsideTheCatalogue",
      {"presets", "export", "--class", "SMR", "--layouts", "5,77", "--title", "t", "--program", "@P", "@T"}, 64,
      "\"77\" is not a layout of this installation"},
+    {"PlanExportOfALayoutTheClassHasNoDefaultPlanFor",
+     {"plan", "export", "--client", "Bob", "--class", "SMR", "--layout", "8z", "--title", "t", "--program", "@P", "@T"},
+     64, "layout \"8z\" is not offered for class SMR"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, TransferExitTest, ::testing::ValuesIn(kExitRows),
