@@ -135,40 +135,62 @@ PresetMergeError::PresetMergeError(std::string code, std::string path, const std
       code_(std::move(code)),
       path_(std::move(path)) {}
 
-std::vector<PresetMerge> PlanPresetInstall(const common::Installation& installation, std::string_view chosen,
-                                           const PresetPackage& package) {
+PresetInstallPlan PlanPresetInstallInDetail(const common::Installation& installation, std::string_view chosen,
+                                            const PresetPackage& package) {
   // The package's layouts by code, looked up once per catalogue entry: a
-  // package of many layouts costs time linear in their number.
-  std::unordered_map<std::string_view, const formats::ConfigDict*> by_code;
+  // package of many layouts costs time linear in their number. The flag
+  // marks the codes the catalogue named.
+  std::unordered_map<std::string_view, std::pair<const formats::ConfigDict*, bool>> by_code;
   by_code.reserve(package.layouts.size());
   for (const auto& [code, presets] : package.layouts) {
     detail::CountPackageSteps(1);
-    by_code.emplace(code, &presets);
+    by_code.emplace(code, std::make_pair(&presets, false));
   }
-  std::vector<PresetMerge> merges;
+  PresetInstallPlan plan;
   for (const std::string& code : GetListOfLayouts(LayoutListMode::kCode)) {
     detail::CountPackageSteps(1);
     const auto found = by_code.find(code);
-    if (found == by_code.end()) continue;
-    const formats::ConfigDict* incoming = found->second;
+    if (found == by_code.end() || found->second.second) continue;
+    found->second.second = true;
+    const formats::ConfigDict* incoming = found->second.first;
     const std::string path = installation.PresetFile(chosen, code).str();
-    if (!platform::Exists(path)) continue;
-    PresetMerge merge{path, LoadPresetFile(path), 0};
+    if (!platform::Exists(path)) {
+      plan.layouts.push_back({code, LayoutFate::kNoPresetFile, path, 0});
+      continue;
+    }
+    PresetMerge merge{path, LoadPresetFile(path), 0, code};
     // Walks the package's own entries of this layout and never changes
     // them: each layout is merged from what the package holds for it.
     for (const auto& [key, value] : *incoming) {
       const std::string* local = merge.merged.Find(key);
-      if (local != nullptr && *local == value) continue;
+      if (local != nullptr && *local == value) {
+        ++merge.kept;
+        continue;
+      }
+      merge.changes.push_back({key, local != nullptr ? std::optional<std::string>(*local) : std::nullopt, value});
       merge.merged.Set(key, value);
       ++merge.changed;
     }
-    if (merge.changed == 0) continue;
+    if (merge.changed == 0) {
+      plan.layouts.push_back({code, LayoutFate::kUnchanged, path, merge.kept});
+      continue;
+    }
     if (std::optional<std::string> fault = ReadBackFault(merge.merged)) {
       throw PresetMergeError(code, path, *fault);
     }
-    merges.push_back(std::move(merge));
+    plan.layouts.push_back({code, LayoutFate::kRewritten, path, merge.kept});
+    plan.merges.push_back(std::move(merge));
   }
-  return merges;
+  for (const auto& [code, presets] : package.layouts) {
+    detail::CountPackageSteps(1);
+    if (!by_code.at(code).second) plan.layouts.push_back({code, LayoutFate::kNotInCatalogue, "", 0});
+  }
+  return plan;
+}
+
+std::vector<PresetMerge> PlanPresetInstall(const common::Installation& installation, std::string_view chosen,
+                                           const PresetPackage& package) {
+  return PlanPresetInstallInDetail(installation, chosen, package).merges;
 }
 
 PresetWriteResult WritePresetMerges(const std::vector<PresetMerge>& merges) {
@@ -185,15 +207,14 @@ PresetWriteResult WritePresetMerges(const std::vector<PresetMerge>& merges) {
   return result;
 }
 
-InstallOutcome InstallPresetPackage(const common::Installation& installation, const PresetPackage& package,
-                                    std::string_view chosen, Reporter& reporter) {
+PreparedPresetInstall PreparePresetInstall(const common::Installation& installation, const PresetPackage& package,
+                                           std::string_view chosen, Reporter& reporter) {
   if (!ClassesCompatible(package.pclass, chosen)) {
     reporter.Error(kInstallPresetsTitle, "Improper format for presets");
     return InstallOutcome::kIncompatible;
   }
-  std::vector<PresetMerge> merges;
   try {
-    merges = PlanPresetInstall(installation, chosen, package);
+    return PlanPresetInstallInDetail(installation, chosen, package);
   } catch (const PresetFileError& error) {
     reporter.Error(kInstallPresetsTitle, std::string(error.what()) + "\n\nNo preset file was changed.");
     return InstallOutcome::kUnreadableFile;
@@ -201,6 +222,9 @@ InstallOutcome InstallPresetPackage(const common::Installation& installation, co
     reporter.Error(kInstallPresetsTitle, std::string(error.what()) + "\n\nNo preset file was changed.");
     return InstallOutcome::kUnreadableResult;
   }
+}
+
+InstallOutcome WritePresetInstall(const std::vector<PresetMerge>& merges, Reporter& reporter) {
   const PresetWriteResult result = WritePresetMerges(merges);
   if (!result.failed.empty()) {
     std::string text = "Could not write these preset files:" + JoinLines(result.failed);
@@ -215,6 +239,13 @@ InstallOutcome InstallPresetPackage(const common::Installation& installation, co
   }
   reporter.Info(kInstallPresetsTitle, "Success updating presets");
   return InstallOutcome::kUpdated;
+}
+
+InstallOutcome InstallPresetPackage(const common::Installation& installation, const PresetPackage& package,
+                                    std::string_view chosen, Reporter& reporter) {
+  PreparedPresetInstall prepared = PreparePresetInstall(installation, package, chosen, reporter);
+  if (const InstallOutcome* refused = std::get_if<InstallOutcome>(&prepared)) return *refused;
+  return WritePresetInstall(std::get<PresetInstallPlan>(prepared).merges, reporter);
 }
 
 }  // namespace vantrel::transfer

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "common/installation.h"
@@ -67,11 +68,23 @@ bool FinishPresetExport(const PresetPackage& package, std::string_view destinati
 // refused when exactly one of them is "AT" (compared exactly).
 bool ClassesCompatible(std::string_view package_class, std::string_view chosen);
 
+// One value the package brings that is new or different: `from` is the
+// local value it replaces, or no value when the key is added.
+struct PresetChange {
+  std::string key;
+  std::optional<std::string> from;
+  std::string to;
+  friend bool operator==(const PresetChange&, const PresetChange&) = default;
+};
+
 // One preset file to rewrite: its path and its whole new content.
 struct PresetMerge {
   std::string path;
   formats::ConfigDict merged;  // the local file's entries with the package's new values
   std::size_t changed = 0;     // values the package brought that were new or different
+  std::string code = {};                  // the layout
+  std::vector<PresetChange> changes = {};  // those values, in the package's order
+  std::size_t kept = 0;                   // package values equal to the local ones
 };
 
 // A merge whose file would not read back: the preset file of layout
@@ -90,15 +103,41 @@ class PresetMergeError : public std::runtime_error {
   std::string path_;
 };
 
+// What the install does with one layout entry of the package.
+enum class LayoutFate {
+  kRewritten,       // the file gets new or different values (a PresetMerge)
+  kUnchanged,       // every value equals the local one: the file is left untouched
+  kNoPresetFile,    // the chosen class has no preset file for it: ignored, nothing created
+  kNotInCatalogue,  // not a layout of this installation: ignored
+};
+
+struct PresetLayoutPlan {
+  std::string code;
+  LayoutFate fate = LayoutFate::kNotInCatalogue;
+  std::string path;      // the preset file in the chosen class; "" for kNotInCatalogue
+  std::size_t kept = 0;  // for kUnchanged: the values found equal
+};
+
+// The whole install, decided and not yet written: the files to rewrite, and
+// the fate of every layout entry of the package (catalogue layouts in
+// catalogue order, then the others in package order).
+struct PresetInstallPlan {
+  std::vector<PresetMerge> merges;
+  std::vector<PresetLayoutPlan> layouts;
+};
+
 // For every layout of the catalogue, in catalogue order, whose preset file
 // exists in class `chosen` and for which the package has presets: reads the
 // local file, drops the package values equal to the local ones (byte for
 // byte), and merges the rest in. Each merged result is then written and
 // read back in memory with the settings reader. Layouts left with nothing
-// to change are not listed. Nothing is written. Time is linear in the
+// to change are not merges. Nothing is written. Time is linear in the
 // package's layouts plus the catalogue. Throws PresetFileError for a local
 // file that does not read, PresetMergeError for a merge that would not read
-// back.
+// back. This one plan is what a preview shows and what the install writes.
+PresetInstallPlan PlanPresetInstallInDetail(const common::Installation& installation, std::string_view chosen,
+                                            const PresetPackage& package);
+// The merges of PlanPresetInstallInDetail alone.
 std::vector<PresetMerge> PlanPresetInstall(const common::Installation& installation, std::string_view chosen,
                                            const PresetPackage& package);
 
@@ -121,11 +160,22 @@ enum class InstallOutcome {
   kSomeFailed,       // some files could not be written; the report names them
 };
 
-// The install after its questions: the compatibility rule, the merge of
-// every layout, the writes and the closing report (titled "Installing
-// Presets"). Every local file is read, merged and its result read back
-// before the first is written, so a file that does not read, or a merge
-// that would not read back, leaves every file as it was.
+// The install's first half after its questions: the compatibility rule and
+// the plan (PlanPresetInstallInDetail). A refusal is reported (titled
+// "Installing Presets", nothing written) and answered as its outcome
+// (kIncompatible, kUnreadableFile, kUnreadableResult).
+using PreparedPresetInstall = std::variant<PresetInstallPlan, InstallOutcome>;
+PreparedPresetInstall PreparePresetInstall(const common::Installation& installation, const PresetPackage& package,
+                                           std::string_view chosen, Reporter& reporter);
+
+// The second half: writes the plan's merges (WritePresetMerges) and makes
+// the closing report: kNothingNeeded, kUpdated or kSomeFailed.
+InstallOutcome WritePresetInstall(const std::vector<PresetMerge>& merges, Reporter& reporter);
+
+// The install after its questions: both halves. Every local file is read,
+// merged and its result read back before the first is written, so a file
+// that does not read, or a merge that would not read back, leaves every file
+// as it was.
 InstallOutcome InstallPresetPackage(const common::Installation& installation, const PresetPackage& package,
                                     std::string_view chosen, Reporter& reporter);
 

@@ -1,5 +1,7 @@
 #include "transfer/session_plans.h"
 
+#include <algorithm>
+
 #include "platform/files.h"
 #include "platform/host_text.h"
 #include "platform/utf8.h"
@@ -99,9 +101,9 @@ std::string InstallSuccessText(const SessionPlanPackage& package, const PlanDest
          recipient + ")";
 }
 
-PlanInstallOutcome FinishSessionPlanInstall(const common::Installation& installation,
-                                            const SessionPlanPackage& package, const PlanDestination& destination,
-                                            Reporter& reporter) {
+std::optional<PlanInstallOutcome> CheckSessionPlanInstall(const common::Installation& installation,
+                                                          const SessionPlanPackage& package,
+                                                          const PlanDestination& destination, Reporter& reporter) {
   if (!platform::Exists(installation.PresetFile(destination.pclass, package.layout).str())) {
     reporter.Error(kInstallSessionPlanTitle, "Not supported in this configuration of Arvel");
     return PlanInstallOutcome::kNotSupported;
@@ -110,10 +112,19 @@ PlanInstallOutcome FinishSessionPlanInstall(const common::Installation& installa
     reporter.Error(kInstallSessionPlanTitle, "Improper format for session plan");
     return PlanInstallOutcome::kIncompatible;
   }
+  return std::nullopt;
+}
+
+std::string StagesText(const SessionPlanPackage& package) {
   std::string text;
   for (const std::string& line : package.stage) text += line;
+  return text;
+}
+
+PlanInstallOutcome WriteSessionPlanInstall(const SessionPlanPackage& package, const PlanDestination& destination,
+                                           Reporter& reporter) {
   try {
-    platform::WriteTextSafely(destination.path, text);
+    platform::WriteTextSafely(destination.path, StagesText(package));
   } catch (const platform::FileError& error) {
     reporter.Error(kInstallSessionPlanTitle, "Could not write the session plan " + destination.path + ":\n" +
                                                  error.what() + "\n\nNothing was installed.");
@@ -121,6 +132,67 @@ PlanInstallOutcome FinishSessionPlanInstall(const common::Installation& installa
   }
   reporter.Info(kInstallSessionPlanTitle, InstallSuccessText(package, destination));
   return PlanInstallOutcome::kInstalled;
+}
+
+PlanInstallOutcome FinishSessionPlanInstall(const common::Installation& installation,
+                                            const SessionPlanPackage& package, const PlanDestination& destination,
+                                            Reporter& reporter) {
+  if (const std::optional<PlanInstallOutcome> refused =
+          CheckSessionPlanInstall(installation, package, destination, reporter)) {
+    return *refused;
+  }
+  return WriteSessionPlanInstall(package, destination, reporter);
+}
+
+std::vector<StagesDiffLine> DiffStages(const std::vector<std::string>& before, const std::vector<std::string>& after) {
+  std::size_t head = 0;
+  while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
+  std::size_t tail = 0;
+  while (tail < before.size() - head && tail < after.size() - head &&
+         before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) {
+    ++tail;
+  }
+  const std::size_t old_count = before.size() - head - tail;
+  const std::size_t new_count = after.size() - head - tail;
+
+  std::vector<StagesDiffLine> diff;
+  diff.reserve(head + tail + old_count + new_count);
+  for (std::size_t i = 0; i < head; ++i) diff.push_back({LineChange::kKept, before[i]});
+  const auto old_line = [&](std::size_t i) -> const std::string& { return before[head + i]; };
+  const auto new_line = [&](std::size_t j) -> const std::string& { return after[head + j]; };
+  if (old_count != 0 && new_count != 0 && old_count <= kStagesDiffCellLimit / new_count) {
+    // lengths[i][j]: the longest common subsequence of the old lines from i
+    // and the new lines from j.
+    const std::size_t width = new_count + 1;
+    std::vector<unsigned> lengths((old_count + 1) * width, 0);
+    for (std::size_t i = old_count; i-- > 0;) {
+      for (std::size_t j = new_count; j-- > 0;) {
+        lengths[i * width + j] = old_line(i) == new_line(j)
+                                     ? lengths[(i + 1) * width + j + 1] + 1
+                                     : std::max(lengths[(i + 1) * width + j], lengths[i * width + j + 1]);
+      }
+    }
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < old_count && j < new_count) {
+      if (old_line(i) == new_line(j)) {
+        diff.push_back({LineChange::kKept, old_line(i)});
+        ++i;
+        ++j;
+      } else if (lengths[(i + 1) * width + j] >= lengths[i * width + j + 1]) {
+        diff.push_back({LineChange::kRemoved, old_line(i++)});
+      } else {
+        diff.push_back({LineChange::kAdded, new_line(j++)});
+      }
+    }
+    for (; i < old_count; ++i) diff.push_back({LineChange::kRemoved, old_line(i)});
+    for (; j < new_count; ++j) diff.push_back({LineChange::kAdded, new_line(j)});
+  } else {
+    for (std::size_t i = 0; i < old_count; ++i) diff.push_back({LineChange::kRemoved, old_line(i)});
+    for (std::size_t j = 0; j < new_count; ++j) diff.push_back({LineChange::kAdded, new_line(j)});
+  }
+  for (std::size_t i = before.size() - tail; i < before.size(); ++i) diff.push_back({LineChange::kKept, before[i]});
+  return diff;
 }
 
 }  // namespace vantrel::transfer

@@ -9,6 +9,7 @@
 // Strings from packages and client records are host bytes (Windows-1252);
 // texts handed to a Reporter are UTF-8.
 
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -96,14 +97,50 @@ enum class PlanInstallOutcome {
   kInstalled,     // written and reported
 };
 
-// The install after every question, in this order: the preset file of the
-// layout must exist in the chosen class ("Not supported in this
-// configuration of Arvel"); the classes must be compatible (ClassesCompatible,
-// "Improper format for session plan"); then the STAGE lines are written as
-// text (CR LF on disk) over the destination through the safe write, and the
-// success is reported. Every report is titled "Installing Session Plan".
+// The install's checks after every question, in this order: the preset
+// file of the layout must exist in the chosen class ("Not supported in this
+// configuration of Arvel"); the classes must be compatible
+// (ClassesCompatible, "Improper format for session plan"). A refusal is
+// reported (titled "Installing Session Plan") and answered; no value when
+// the install may go on. Nothing is written.
+std::optional<PlanInstallOutcome> CheckSessionPlanInstall(const common::Installation& installation,
+                                                          const SessionPlanPackage& package,
+                                                          const PlanDestination& destination, Reporter& reporter);
+
+// The text the install writes: the STAGE lines one after another (LF line
+// ends; the file gets the host's CR LF).
+std::string StagesText(const SessionPlanPackage& package);
+
+// Writes StagesText over the destination through the safe write and reports
+// the success, or the failure (kWriteFailed), titled "Installing Session
+// Plan". No check is made: CheckSessionPlanInstall comes first.
+PlanInstallOutcome WriteSessionPlanInstall(const SessionPlanPackage& package, const PlanDestination& destination,
+                                           Reporter& reporter);
+
+// The install after every question: CheckSessionPlanInstall, then
+// WriteSessionPlanInstall.
 PlanInstallOutcome FinishSessionPlanInstall(const common::Installation& installation,
                                             const SessionPlanPackage& package, const PlanDestination& destination,
                                             Reporter& reporter);
+
+// ---- Preview ----
+
+// One line of a line diff between two stages files: kept in both, only in
+// the old file (removed), or only in the new one (added).
+enum class LineChange { kKept, kRemoved, kAdded };
+struct StagesDiffLine {
+  LineChange change;
+  std::string line;  // as in the file, with its LF but maybe the last
+  friend bool operator==(const StagesDiffLine&, const StagesDiffLine&) = default;
+};
+
+// The lines that turn `before` into `after`: equal leading and trailing
+// lines are kept, and the rest is matched by a longest common subsequence.
+// That matching needs a table of one cell per pair of differing lines, so
+// when the differing parts hold more than kStagesDiffCellLimit pairs, they
+// are shown as all removed then all added instead: memory stays bounded and
+// the diff stays true, only less tight.
+inline constexpr std::size_t kStagesDiffCellLimit = std::size_t{1} << 22;
+std::vector<StagesDiffLine> DiffStages(const std::vector<std::string>& before, const std::vector<std::string>& after);
 
 }  // namespace vantrel::transfer

@@ -226,6 +226,48 @@ TEST_F(PresetsGuiTest, AnATPackageIsRefusedForSMR) {
   EXPECT_EQ(b_.PreferenceFiles(), before);
 }
 
+// The plan that `vantrel-tool presets diff` prints, made before the menu's
+// install runs, names exactly the files the install then rewrites and their
+// values after it, change for change.
+TEST_F(PresetsGuiTest, ThePreviewPlanIsWhatTheMenuInstallThenWrites) {
+  tk::ScopedNativeDialogs scoped(native_);
+  formats::ConfigDict changed8 = a_.Presets("SMR", "8");
+  changed8.Set("baseline.duration", "999");
+  changed8.Set("cool down.minutes", "4");
+  const std::string path = a_.program + "/Export/preview.PRX";
+  WritePresetPackage(path, {{"Preview", false},
+                            "SMR",
+                            {{"5", a_.Presets("SMR", "5")}, {"8", changed8}, {"6i", a_.Presets("SMR", "8")}}});
+
+  const PresetInstallPlan plan =
+      PlanPresetInstallInDetail(common::Installation(b_.program), "SMR", ReadPresetPackage(path));
+  ASSERT_EQ(plan.merges.size(), 1u);
+  EXPECT_EQ(plan.merges[0].changes, (std::vector<PresetChange>{{"baseline.duration", "180", "999"},
+                                                               {"cool down.minutes", std::nullopt, "4"}}));
+  const auto before = b_.PreferenceFiles();
+
+  ScriptedResponder responder;
+  responder.Then(PickClass("BetaSMR", InstallPrompt("SMR", "Preview")));
+  native_.open_answers = {path};
+  native_.message_answers = {"ok"};
+  InstallPresets(Main(), b_.edict);
+  ASSERT_EQ(native_.message_requests.size(), 1u);
+  EXPECT_EQ(native_.message_requests[0].message, "Success updating presets");
+
+  auto after = b_.PreferenceFiles();
+  for (const PresetMerge& merge : plan.merges) {
+    const std::string file = b_.PresetFile("SMR", merge.code);
+    formats::ConfigDict planned = merge.merged;
+    planned.Erase("__filename");
+    EXPECT_EQ(b_.Presets("SMR", merge.code), planned);
+    ASSERT_TRUE(after.count(file));
+    after.erase(file);
+  }
+  auto others = before;
+  for (const PresetMerge& merge : plan.merges) others.erase(b_.PresetFile("SMR", merge.code));
+  EXPECT_EQ(after, others);  // nothing the plan did not name was touched or created
+}
+
 struct RefusedPackage {
   const char* name;
   std::string bytes;

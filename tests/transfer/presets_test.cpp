@@ -156,6 +156,49 @@ TEST_F(PresetsTest, InstallMergesValueByValueAndKeepsLocalOptions) {
   EXPECT_EQ(File("SMR", "8"), after_first);
 }
 
+void PrintTo(const PresetChange& change, std::ostream* out) {
+  *out << change.key << ": " << change.from.value_or("(added)") << " -> " << change.to;
+}
+
+// The preview and the install share one plan: each value the package
+// brings is told as changed (with the value it replaces) or added, equal
+// ones are counted as kept, and every layout entry gets its fate.
+TEST_F(PresetsTest, DetailedPlanTellsEveryValueAndEveryLayoutAndIsWhatTheInstallWrites) {
+  WriteFile("SMR", "8", kLocal8);
+  WriteFile("SMR", "5", "[Baseline]\nDuration = 30\n");
+  WriteFile("SMR", "99", "[Baseline]\nDuration = 5\n");
+  PresetPackage package{{"t", false}, "SMR", {}};
+  package.layouts.emplace_back("99", formats::ConfigDict{{"baseline.duration", "1"}});  // not in the catalogue
+  package.layouts.emplace_back("8", formats::ConfigDict{{"baseline.duration", "90"},
+                                                        {"baseline.local", "keep me"},
+                                                        {"cool down.sound", "chime"}});
+  package.layouts.emplace_back("6i", formats::ConfigDict{{"baseline.duration", "1"}});  // no local file
+  package.layouts.emplace_back("5", formats::ConfigDict{{"baseline.duration", "30"}});  // all equal
+
+  const PresetInstallPlan plan = PlanPresetInstallInDetail(Installation(), "SMR", package);
+  const std::string file8 = Installation().PresetFile("SMR", "8").str();
+  ASSERT_EQ(plan.merges.size(), 1u);
+  EXPECT_EQ(plan.merges[0].code, "8");
+  EXPECT_EQ(plan.merges[0].kept, 1u);
+  EXPECT_EQ(plan.merges[0].changes,
+            (std::vector<PresetChange>{{"baseline.duration", "60", "90"}, {"cool down.sound", std::nullopt, "chime"}}));
+  std::vector<std::pair<std::string, LayoutFate>> fates;
+  for (const PresetLayoutPlan& layout : plan.layouts) fates.emplace_back(layout.code, layout.fate);
+  EXPECT_EQ(fates, (std::vector<std::pair<std::string, LayoutFate>>{{"5", LayoutFate::kUnchanged},
+                                                                     {"6i", LayoutFate::kNoPresetFile},
+                                                                     {"8", LayoutFate::kRewritten},
+                                                                     {"99", LayoutFate::kNotInCatalogue}}));
+  EXPECT_EQ(plan.layouts[0].kept, 1u);
+
+  // Writing the plan gives the file the plan holds, value for value.
+  RecordingReporter reporter;
+  EXPECT_EQ(WritePresetInstall(plan.merges, reporter), InstallOutcome::kUpdated);
+  formats::ConfigDict expected = plan.merges[0].merged;
+  expected.Erase("__filename");
+  EXPECT_EQ(Load("SMR", "8"), expected);
+  EXPECT_EQ(File("SMR", "99"), "[Baseline]\nDuration = 5\n");
+}
+
 TEST_F(PresetsTest, IncompatibleClassesAreRefusedBeforeAnyFileIsRead) {
   WriteFile("SMR", "8", "not a settings file\n");
   PresetPackage package{{"t", false}, "AT", {{"8", formats::ConfigDict{{"a.b", "1"}}}}};

@@ -90,6 +90,76 @@ SessionPlanPackage Plan(std::string pclass, std::string layout) {
   return {{"Beta plan 2", false}, std::move(pclass), std::move(layout), {"1\tBaseline\n", "2\tRelax\n", "3\tEnd"}};
 }
 
+struct StagesDiffRow {
+  const char* quirk;
+  std::vector<std::string> before;
+  std::vector<std::string> after;
+  std::string expected;  // one mark per line: "=" kept, "-" removed, "+" added, then the line
+};
+
+void PrintTo(const StagesDiffRow& row, std::ostream* out) { *out << row.quirk; }
+
+// The diff as "=a|-b|+c|".
+std::string Marks(const std::vector<StagesDiffLine>& diff) {
+  std::string text;
+  for (const StagesDiffLine& line : diff) {
+    text += line.change == LineChange::kKept ? "=" : line.change == LineChange::kRemoved ? "-" : "+";
+    text += line.line + "|";
+  }
+  return text;
+}
+
+class StagesDiffTest : public ::testing::TestWithParam<StagesDiffRow> {};
+
+TEST_P(StagesDiffTest, TurnsTheOldLinesIntoTheNew) {
+  const StagesDiffRow& row = GetParam();
+  const std::vector<StagesDiffLine> diff = DiffStages(row.before, row.after);
+  EXPECT_EQ(Marks(diff), row.expected);
+  // Whatever the matching, the kept and removed lines are the old file and
+  // the kept and added lines the new one.
+  std::vector<std::string> old_lines;
+  std::vector<std::string> new_lines;
+  for (const StagesDiffLine& line : diff) {
+    if (line.change != LineChange::kAdded) old_lines.push_back(line.line);
+    if (line.change != LineChange::kRemoved) new_lines.push_back(line.line);
+  }
+  EXPECT_EQ(old_lines, row.before);
+  EXPECT_EQ(new_lines, row.after);
+}
+
+const StagesDiffRow kStagesDiffRows[] = {
+    {"NewFile", {}, {"a\n", "b"}, "+a\n|+b|"},
+    {"Identical", {"a\n", "b\n"}, {"a\n", "b\n"}, "=a\n|=b\n|"},
+    {"OneLineChangedInTheMiddle", {"a\n", "b\n", "c\n"}, {"a\n", "B\n", "c\n"}, "=a\n|-b\n|+B\n|=c\n|"},
+    {"LastLineGainsItsLineFeed", {"a\n", "b"}, {"a\n", "b\n"}, "=a\n|-b|+b\n|"},
+    {"LineInsertedBetweenChanges", {"x\n", "a\n", "y\n"}, {"X\n", "a\n", "n\n", "Y\n"},
+     "-x\n|+X\n|=a\n|-y\n|+n\n|+Y\n|"},
+    {"AllRemoved", {"a\n"}, {}, "-a\n|"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, StagesDiffTest, ::testing::ValuesIn(kStagesDiffRows),
+                         [](const ::testing::TestParamInfo<StagesDiffRow>& info) { return info.param.quirk; });
+
+// Past the cell limit the differing parts are not matched: memory stays
+// bounded, and the diff is still true.
+TEST(StagesDiff, HugeDifferingPartsAreShownWholeWithoutATable) {
+  std::vector<std::string> before;
+  std::vector<std::string> after;
+  for (int i = 0; i < 3000; ++i) {
+    before.push_back("old " + std::to_string(i) + "\n");
+    after.push_back(i % 2 == 0 ? "old " + std::to_string(i) + "\n" : "new\n");
+  }
+  before.push_back("same\n");
+  after.push_back("same\n");
+  ASSERT_GT(std::size_t{2999} * 2999, kStagesDiffCellLimit);
+  const std::vector<StagesDiffLine> diff = DiffStages(before, after);
+  ASSERT_EQ(diff.size(), 6000u);
+  EXPECT_EQ(diff[0], (StagesDiffLine{LineChange::kKept, "old 0\n"}));
+  EXPECT_EQ(diff[1], (StagesDiffLine{LineChange::kRemoved, "old 1\n"}));
+  EXPECT_EQ(diff[3000], (StagesDiffLine{LineChange::kAdded, "new\n"}));
+  EXPECT_EQ(diff[5999], (StagesDiffLine{LineChange::kKept, "same\n"}));
+}
+
 TEST(SessionPlanTexts, ConfirmationAndSuccessHaveTheirExactBlanks) {
   SessionPlanPackage package = Plan("SMR", "8");
   EXPECT_EQ(ConfirmationText(package), "This SMR protocol class contains :Beta plan 2\n\nIs this the one you want?");

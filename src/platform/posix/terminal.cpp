@@ -1,0 +1,9 @@
+#include "platform/terminal.h"
+
+#include <unistd.h>
+
+namespace vantrel::platform {
+
+bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+}  // namespace vantrel::platform

@@ -1,0 +1,223 @@
+// vantrel-tool plan: the session plan export and install from a script,
+// with a preview of the install, through the core the menu's actions use.
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+
+#include "command_registry.h"
+#include "platform/files.h"
+#include "platform/terminal_text.h"
+#include "transfer/packages.h"
+#include "transfer/presets.h"
+#include "transfer/session_plans.h"
+#include "transfer_cli.h"
+
+namespace vantrel::tool {
+
+namespace {
+
+using transfer::PlanInstallOutcome;
+
+int Usage(std::string_view command, std::string_view problem, std::ostream& err) {
+  err << "vantrel-tool plan " << command << ": " << problem << '\n';
+  PrintUsage(err, "plan");
+  return kExitUsage;
+}
+
+int OutcomeExit(PlanInstallOutcome outcome) {
+  switch (outcome) {
+    case PlanInstallOutcome::kNotSupported:
+    case PlanInstallOutcome::kIncompatible: return kExitRefused;
+    case PlanInstallOutcome::kWriteFailed: return kExitCannotWrite;
+    case PlanInstallOutcome::kInstalled: break;
+  }
+  return kExitInstalled;
+}
+
+std::string WithoutLineEnd(const std::string& line) {
+  return line.ends_with('\n') ? line.substr(0, line.size() - 1) : line;
+}
+
+// diff and install: `install` says which.
+int DiffOrInstall(const std::vector<std::string>& args, bool install, std::ostream& out, std::ostream& err) {
+  const std::string_view command = install ? "install" : "diff";
+  std::string problem;
+  const std::optional<TransferArgs> parsed = ParseTransferArgs(
+      args, 1, {"--class", "--program", "--data", "--pool", "--client"},
+      install ? std::set<std::string>{"--default", "--yes", "--dry-run"} : std::set<std::string>{"--default"}, problem);
+  if (!parsed) return Usage(command, problem, err);
+  if (parsed->words.size() != 1) return Usage(command, "expected one PACKAGE", err);
+  const std::optional<std::string> chosen = parsed->Value("--class");
+  if (!chosen || !parsed->Value("--program")) return Usage(command, "--class and --program are required", err);
+  if (!IsProtocolClass(*chosen)) return Usage(command, "--class must be SMR, AT or EXP", err);
+  const std::optional<std::string> pool = parsed->Value("--pool");
+  const std::optional<std::string> client = parsed->Value("--client");
+  if ((pool ? 1 : 0) + (client ? 1 : 0) + (parsed->Flag("--default") ? 1 : 0) != 1) {
+    return Usage(command, "give one of --pool NAME, --default and --client ID", err);
+  }
+
+  StreamReporter reporter(out, err);
+  const common::Installation installation = OpenInstallation(*parsed, err);
+  transfer::SessionPlanPackage package;
+  try {
+    package = transfer::ReadSessionPlanPackage(parsed->words[0]);
+  } catch (const transfer::PackageError& error) {
+    reporter.Error(transfer::kInstallSessionPlanTitle, std::string(error.what()) + " (" + error.reason() + ")");
+    return kExitBadPackage;
+  }
+  // The confirmation's first line names what the package holds.
+  const std::string confirmation = transfer::ConfirmationText(package);
+  out << platform::EscapeControlCharacters(confirmation.substr(0, confirmation.find('\n'))) << '\n';
+
+  transfer::PlanDestination destination;
+  if (client) {
+    if (!platform::IsFolder(installation.ClientFolder(*client).str())) {
+      err << "vantrel-tool plan " << command << ": there is no client " << Shown(*client) << " in "
+          << Shown(installation.ClientDataFolder().str()) << '\n';
+      return kExitFailure;
+    }
+    destination = transfer::ClientDestination(installation, *client, *chosen, package.layout);
+  } else {
+    destination = transfer::PoolDestination(installation, *chosen, package.layout, pool);
+  }
+  if (const std::optional<PlanInstallOutcome> refused =
+          transfer::CheckSessionPlanInstall(installation, package, destination, reporter)) {
+    return OutcomeExit(*refused);
+  }
+
+  std::optional<std::vector<std::string>> before;
+  try {
+    before = transfer::ReadStagesFile(destination.path);
+  } catch (const transfer::StagesFileError& error) {
+    err << "vantrel-tool plan " << command << ": " << platform::EscapeControlCharacters(error.what()) << '\n';
+    return kExitFailure;
+  }
+  out << "destination: " << Shown(destination.path) << (before ? " (exists, would be replaced)" : " (new file)")
+      << '\n';
+  // Equal lines may still differ on disk (LF against CR LF line ends): only
+  // the exact bytes the install would write count as nothing needed.
+  bool same = false;
+  if (before) {
+    try {
+      same = platform::ReadBytesCapped(destination.path) == platform::ToHostText(transfer::StagesText(package));
+    } catch (const platform::FileError&) {
+      same = false;
+    }
+  }
+  const std::vector<std::string> none;
+  for (const transfer::StagesDiffLine& line : transfer::DiffStages(before ? *before : none, package.stage)) {
+    const char* mark = line.change == transfer::LineChange::kKept    ? "  "
+                       : line.change == transfer::LineChange::kAdded ? "+ "
+                                                                     : "- ";
+    out << mark << Shown(WithoutLineEnd(line.line)) << '\n';
+  }
+  if (same) out << "the destination already holds this plan\n";
+  out.flush();
+
+  if (!install || parsed->Flag("--dry-run")) {
+    if (install) out << "dry run: nothing was written\n";
+    return same ? kExitNothingNeeded : kExitInstalled;
+  }
+  if (same) return kExitNothingNeeded;
+  switch (Confirm(*parsed, "Install this session plan?", err)) {
+    case Confirmation::kGoOn: break;
+    case Confirmation::kDeclined:
+      err << "vantrel-tool plan install: not confirmed; nothing was written\n";
+      return kExitDeclined;
+    case Confirmation::kNoTerminal:
+      err << "vantrel-tool plan install: " << kNoTerminalText << '\n';
+      return kExitUsage;
+  }
+  return OutcomeExit(transfer::WriteSessionPlanInstall(package, destination, reporter));
+}
+
+int Export(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::string problem;
+  const std::optional<TransferArgs> parsed =
+      ParseTransferArgs(args, 1, {"--client", "--class", "--layout", "--title", "--program", "--data"}, {}, problem);
+  if (!parsed) return Usage("export", problem, err);
+  if (parsed->words.size() != 1) return Usage("export", "expected one OUT.SPX", err);
+  const std::optional<std::string> client = parsed->Value("--client");
+  const std::optional<std::string> pclass = parsed->Value("--class");
+  const std::optional<std::string> layout = parsed->Value("--layout");
+  const std::optional<std::string> typed = parsed->Value("--title");
+  if (!client || !pclass || !layout || !typed || !parsed->Value("--program")) {
+    return Usage("export", "--client, --class, --layout, --title and --program are required", err);
+  }
+  if (!IsProtocolClass(*pclass)) return Usage("export", "--class must be SMR, AT or EXP", err);
+  if (!transfer::IsPlainLayoutCode(*layout)) return Usage("export", "the --layout is no layout code", err);
+  const std::optional<std::string> title = transfer::TrimmedTitle(*typed);
+  if (!title) return Usage("export", "the --title is empty", err);
+
+  const common::Installation installation = OpenInstallation(*parsed, err);
+  // The layouts the menu's export offers: those of the catalogue for which
+  // the class has a default plan.
+  const std::vector<std::string> catalogue = transfer::GetListOfLayouts(transfer::LayoutListMode::kCode);
+  if (std::find(catalogue.begin(), catalogue.end(), *layout) == catalogue.end() ||
+      !platform::IsRegularFile(installation.DefaultPlan(*pclass, *layout).str())) {
+    return Usage("export", "layout \"" + Shown(*layout) + "\" is not offered for class " + Shown(*pclass) +
+                               ": it is no layout of this installation, or the class has no default plan for it",
+                 err);
+  }
+  StreamReporter reporter(out, err);
+  const std::string source = installation.ClientPlan(*client, *pclass, *layout).str();
+  transfer::SessionPlanPackage package;
+  try {
+    std::optional<std::vector<std::string>> lines = transfer::ReadStagesFile(source);
+    if (!lines) {
+      err << "vantrel-tool plan export: client " << Shown(*client) << " has no session plan " << Shown(source)
+          << "; no package was written\n";
+      return kExitFailure;
+    }
+    package.stage = std::move(*lines);
+  } catch (const transfer::StagesFileError& error) {
+    reporter.Error(transfer::kExportSessionPlanTitle, std::string(error.what()) + "\n\nNo package was written.");
+    return kExitFailure;
+  }
+  package.layout = *layout;
+  package.pclass = *pclass;
+  package.title = transfer::TitleFromTyped(*title);
+  return transfer::FinishSessionPlanExport(package, parsed->words[0], reporter) ? kExitInstalled : kExitCannotWrite;
+}
+
+// What --help adds below the usage lines: what each command does, the
+// folders, and the exit codes.
+void PrintHelp(std::ostream& out) {
+  PrintUsage(out, "plan");
+  out << "\n"
+         "diff: the file that installing the session plan package would write, whether it exists, and a line\n"
+         "  diff of its stages (\"  \" kept, \"- \" removed, \"+ \" added); nothing is written.\n"
+         "install: the diff, then the question \"Install this session plan? [y/N]\" on a terminal; --yes does\n"
+         "  not ask, --dry-run writes nothing; without a terminal and without --yes it is refused (64).\n"
+         "  A destination that already holds the package's bytes is left as it is (2).\n"
+         "export: the session plan of client ID for class C and layout L, with the title T, into OUT.SPX.\n"
+         "FOLDER is the program folder (C:\\Arvel or a host path); client data is FOLDER\\Clients unless --data.\n"
+      << TransferExitHelp() << '\n';
+}
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (!args.empty() && args[0] == "diff") return DiffOrInstall(args, false, out, err);
+  if (!args.empty() && args[0] == "install") return DiffOrInstall(args, true, out, err);
+  if (!args.empty() && args[0] == "export") return Export(args, out, err);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    PrintHelp(out);
+    return kExitOk;
+  }
+  err << "vantrel-tool plan: expected \"diff\", \"install\" or \"export\"\n";
+  PrintUsage(err, "plan");
+  return kExitUsage;
+}
+
+const Registrar registrar(CommandGroup{
+    "plan",
+    "plan diff PACKAGE (--pool NAME | --default | --client ID) --class C --program FOLDER [--data FOLDER]\n"
+    "plan install PACKAGE (--pool NAME | --default | --client ID) --class C --program FOLDER "
+    "[--data FOLDER] [--yes] [--dry-run]\n"
+    "plan export --client ID --class C --layout L --title T --program FOLDER [--data FOLDER] OUT.SPX",
+    Run,
+});
+
+}  // namespace
+
+}  // namespace vantrel::tool

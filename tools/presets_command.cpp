@@ -1,0 +1,255 @@
+// vantrel-tool presets: the preset export and install from a script, with a
+// preview of the install, through the core the menu's actions use.
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <variant>
+
+#include "clients/layouts.h"
+#include "command_registry.h"
+#include "platform/files.h"
+#include "platform/terminal_text.h"
+#include "transfer/packages.h"
+#include "transfer/presets.h"
+#include "transfer/session_plans.h"
+#include "transfer_cli.h"
+
+namespace vantrel::tool {
+
+namespace {
+
+using transfer::InstallOutcome;
+
+// Full-line comments of a preset file: a rewrite does not keep them.
+std::size_t CommentLines(const std::string& path) {
+  std::string text;
+  try {
+    text = platform::ReadTextCapped(path);
+  } catch (const platform::FileError&) {
+    return 0;  // it was just read by the plan; a race is no reason to fail the preview
+  }
+  std::size_t count = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + at, end - at);
+    const std::string_view word = line.substr(0, line.find_first_of(" \t"));
+    if (line.starts_with('#') || line.starts_with(';') ||
+        (word.size() == 3 && (word[0] | 0x20) == 'r' && (word[1] | 0x20) == 'e' && (word[2] | 0x20) == 'm')) {
+      ++count;
+    }
+    at = end + 1;
+  }
+  return count;
+}
+
+// The preview: layout by layout, value by value, then the files.
+void PrintPlan(const transfer::PresetInstallPlan& plan, std::string_view chosen, std::ostream& out) {
+  std::size_t merge = 0;
+  for (const transfer::PresetLayoutPlan& layout : plan.layouts) {
+    out << "layout " << Shown(layout.code) << ": ";
+    switch (layout.fate) {
+      case transfer::LayoutFate::kRewritten: {
+        const transfer::PresetMerge& rewrite = plan.merges[merge++];
+        std::size_t added = 0;
+        for (const transfer::PresetChange& change : rewrite.changes) added += change.from ? 0 : 1;
+        out << Shown(layout.path) << " would be rewritten: " << rewrite.changes.size() - added << " changed, " << added
+            << " added, " << rewrite.kept << " kept";
+        const std::size_t comments = CommentLines(layout.path);
+        out << "; its " << comments << " comment line" << (comments == 1 ? "" : "s")
+            << " and its layout would be dropped\n";
+        for (const transfer::PresetChange& change : rewrite.changes) {
+          if (change.from) {
+            out << "  ~ " << Shown(change.key) << ": " << Shown(*change.from) << " -> " << Shown(change.to) << '\n';
+          } else {
+            out << "  + " << Shown(change.key) << " = " << Shown(change.to) << '\n';
+          }
+        }
+        break;
+      }
+      case transfer::LayoutFate::kUnchanged:
+        out << Shown(layout.path) << " left as it is: all " << layout.kept << " values kept\n";
+        break;
+      case transfer::LayoutFate::kNoPresetFile:
+        out << "ignored: class " << Shown(chosen) << " has no preset file " << Shown(layout.path) << '\n';
+        break;
+      case transfer::LayoutFate::kNotInCatalogue:
+        out << "ignored: not a layout of this installation\n";
+        break;
+    }
+  }
+  out << "files to rewrite: " << plan.merges.size() << '\n';
+  for (const transfer::PresetMerge& rewrite : plan.merges) out << "  " << Shown(rewrite.path) << '\n';
+}
+
+int RefusalExit(InstallOutcome outcome) {
+  switch (outcome) {
+    case InstallOutcome::kIncompatible: return kExitRefused;
+    case InstallOutcome::kUnreadableResult: return kExitBadPackage;
+    case InstallOutcome::kNothingNeeded: return kExitNothingNeeded;
+    case InstallOutcome::kUpdated: return kExitInstalled;
+    case InstallOutcome::kSomeFailed: return kExitCannotWrite;
+    case InstallOutcome::kUnreadableFile: break;
+  }
+  return kExitFailure;
+}
+
+int Usage(std::string_view command, std::string_view problem, std::ostream& err) {
+  err << "vantrel-tool presets " << command << ": " << problem << '\n';
+  PrintUsage(err, "presets");
+  return kExitUsage;
+}
+
+// diff and install: `install` says which.
+int DiffOrInstall(const std::vector<std::string>& args, bool install, std::ostream& out, std::ostream& err) {
+  const std::string_view command = install ? "install" : "diff";
+  std::string problem;
+  const std::optional<TransferArgs> parsed =
+      ParseTransferArgs(args, 1, {"--class", "--program", "--data"},
+                        install ? std::set<std::string>{"--yes", "--dry-run"} : std::set<std::string>{}, problem);
+  if (!parsed) return Usage(command, problem, err);
+  const std::optional<std::string> chosen = parsed->Value("--class");
+  if (parsed->words.size() != 1) return Usage(command, "expected one PACKAGE", err);
+  if (!chosen || !parsed->Value("--program")) return Usage(command, "--class and --program are required", err);
+  if (!IsProtocolClass(*chosen)) return Usage(command, "--class must be SMR, AT or EXP", err);
+
+  StreamReporter reporter(out, err);
+  const common::Installation installation = OpenInstallation(*parsed, err);
+  transfer::PresetPackage package;
+  try {
+    package = transfer::ReadPresetPackage(parsed->words[0]);
+  } catch (const transfer::PackageError& error) {
+    reporter.Error(transfer::kInstallPresetsTitle, std::string(error.what()) + " (" + error.reason() + ")");
+    return kExitBadPackage;
+  }
+  out << "This " << Shown(package.pclass) << " presets file : " << platform::EscapeControlCharacters(
+                                                                          transfer::ShownTitle(package.title))
+      << "\ninto class " << Shown(*chosen) << " of " << Shown(installation.ProgramFolder().str()) << '\n';
+
+  transfer::PreparedPresetInstall prepared = transfer::PreparePresetInstall(installation, package, *chosen, reporter);
+  if (const InstallOutcome* refused = std::get_if<InstallOutcome>(&prepared)) return RefusalExit(*refused);
+  const transfer::PresetInstallPlan& plan = std::get<transfer::PresetInstallPlan>(prepared);
+  PrintPlan(plan, *chosen, out);
+  out.flush();
+
+  if (!install || parsed->Flag("--dry-run")) {
+    if (install) out << "dry run: nothing was written\n";
+    return plan.merges.empty() ? kExitNothingNeeded : kExitInstalled;
+  }
+  if (!plan.merges.empty()) {
+    switch (Confirm(*parsed, "Install these presets?", err)) {
+      case Confirmation::kGoOn: break;
+      case Confirmation::kDeclined:
+        err << "vantrel-tool presets install: not confirmed; nothing was written\n";
+        return kExitDeclined;
+      case Confirmation::kNoTerminal:
+        err << "vantrel-tool presets install: " << kNoTerminalText << '\n';
+        return kExitUsage;
+    }
+  }
+  // The plan shown is the plan written: nothing is merged again.
+  return RefusalExit(transfer::WritePresetInstall(plan.merges, reporter));
+}
+
+std::vector<std::string> SplitCodes(const std::string& list) {
+  std::vector<std::string> codes;
+  std::size_t at = 0;
+  while (at <= list.size()) {
+    std::size_t end = list.find(',', at);
+    if (end == std::string::npos) end = list.size();
+    codes.push_back(list.substr(at, end - at));
+    at = end + 1;
+  }
+  return codes;
+}
+
+int Export(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::string problem;
+  const std::optional<TransferArgs> parsed =
+      ParseTransferArgs(args, 1, {"--class", "--layouts", "--title", "--program", "--data"}, {}, problem);
+  if (!parsed) return Usage("export", problem, err);
+  if (parsed->words.size() != 1) return Usage("export", "expected one OUT.PRX", err);
+  const std::optional<std::string> pclass = parsed->Value("--class");
+  const std::optional<std::string> layouts = parsed->Value("--layouts");
+  const std::optional<std::string> typed = parsed->Value("--title");
+  if (!pclass || !layouts || !typed || !parsed->Value("--program")) {
+    return Usage("export", "--class, --layouts, --title and --program are required", err);
+  }
+  if (!IsProtocolClass(*pclass)) return Usage("export", "--class must be SMR, AT or EXP", err);
+  const std::optional<std::string> title = transfer::TrimmedTitle(*typed);
+  if (!title) return Usage("export", "the --title is empty", err);
+
+  const common::Installation installation = OpenInstallation(*parsed, err);
+  // The layouts in catalogue order, as the layout choice answers them.
+  const std::vector<std::string> catalogue = transfer::GetListOfLayouts(transfer::LayoutListMode::kCode);
+  const std::vector<std::string> asked = SplitCodes(*layouts);
+  for (const std::string& code : asked) {
+    if (std::find(catalogue.begin(), catalogue.end(), code) == catalogue.end()) {
+      return Usage("export", "\"" + Shown(code) + "\" is not a layout of this installation", err);
+    }
+  }
+  std::vector<std::string> codes;
+  for (const std::string& code : catalogue) {
+    if (std::find(asked.begin(), asked.end(), code) != asked.end()) codes.push_back(code);
+  }
+
+  StreamReporter reporter(out, err);
+  transfer::PresetPackage package;
+  try {
+    package.layouts = transfer::CollectPresets(installation, *pclass, codes);
+  } catch (const transfer::PresetFileError& error) {
+    reporter.Error(transfer::kExportPresetsTitle, std::string(error.what()) + "\n\nNo package was written.");
+    return kExitFailure;
+  }
+  if (package.layouts.empty()) {
+    err << "vantrel-tool presets export: no chosen layout has a preset file with values in class " << Shown(*pclass)
+        << "; no package was written\n";
+    return kExitNothingNeeded;
+  }
+  package.title = transfer::TitleFromTyped(*title);
+  package.pclass = *pclass;
+  return transfer::FinishPresetExport(package, parsed->words[0], reporter) ? kExitInstalled : kExitCannotWrite;
+}
+
+// What --help adds below the usage lines: what each command does, the
+// folders, and the exit codes.
+void PrintHelp(std::ostream& out) {
+  PrintUsage(out, "presets");
+  out << "\n"
+         "diff: what installing the preset package into class C would do, layout by layout and value by value\n"
+         "  (\"~ key: old -> new\" changed, \"+ key = new\" added, kept values counted, the comments a rewrite\n"
+         "  drops), and the files it would rewrite; nothing is written.\n"
+         "install: the diff, then the question \"Install these presets? [y/N]\" on a terminal; --yes does not\n"
+         "  ask, --dry-run writes nothing; without a terminal and without --yes it is refused (64).\n"
+         "export: the presets of class C for the layouts given (missing or empty files left out), with the\n"
+         "  title T, into OUT.PRX.\n"
+         "FOLDER is the program folder (C:\\Arvel or a host path); client data is FOLDER\\Clients unless --data.\n"
+      << TransferExitHelp() << '\n';
+}
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (!args.empty() && args[0] == "diff") return DiffOrInstall(args, false, out, err);
+  if (!args.empty() && args[0] == "install") return DiffOrInstall(args, true, out, err);
+  if (!args.empty() && args[0] == "export") return Export(args, out, err);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    PrintHelp(out);
+    return kExitOk;
+  }
+  err << "vantrel-tool presets: expected \"diff\", \"install\" or \"export\"\n";
+  PrintUsage(err, "presets");
+  return kExitUsage;
+}
+
+const Registrar registrar(CommandGroup{
+    "presets",
+    "presets diff PACKAGE --class C --program FOLDER [--data FOLDER]\n"
+    "presets install PACKAGE --class C --program FOLDER [--data FOLDER] [--yes] [--dry-run]\n"
+    "presets export --class C --layouts 5,8 --title T --program FOLDER [--data FOLDER] OUT.PRX",
+    Run,
+});
+
+}  // namespace
+
+}  // namespace vantrel::tool

@@ -1,0 +1,122 @@
+#include "transfer_cli.h"
+
+#include <algorithm>
+#include <iostream>
+#include <ostream>
+
+#include "clients/layouts.h"
+#include "clients/protocols.h"
+#include "common/edict.h"
+#include "platform/host_text.h"
+#include "platform/terminal.h"
+#include "platform/terminal_text.h"
+
+namespace vantrel::tool {
+
+std::string TransferExitHelp() {
+  return "exit codes:\n"
+         "  0   installed or written (a diff or --dry-run: the install would write)\n"
+         "  1   a host file does not read, or no such client\n"
+         "  2   nothing needed: every value or line is already there; nothing written\n"
+         "  3   refused as incompatible: the protocol classes, or a layout the class has no preset file for\n"
+         "  4   bad package: not a package of the kind, or presets that would not read back\n"
+         "  5   cannot write: the message names the file\n"
+         "  6   not confirmed\n"
+         "  64  wrong command line, or an install without a terminal and without --yes";
+}
+
+std::optional<std::string> TransferArgs::Value(const std::string& name) const {
+  const auto found = values.find(name);
+  if (found == values.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<TransferArgs> ParseTransferArgs(const std::vector<std::string>& args, std::size_t first,
+                                              const std::set<std::string>& value_options,
+                                              const std::set<std::string>& flag_options, std::string& error) {
+  TransferArgs parsed;
+  for (std::size_t at = first; at < args.size(); ++at) {
+    const std::string& word = args[at];
+    if (!word.starts_with("--")) {
+      parsed.words.push_back(word);
+    } else if (flag_options.count(word) != 0) {
+      if (!parsed.flags.insert(word).second) {
+        error = word + " is given twice";
+        return std::nullopt;
+      }
+    } else if (value_options.count(word) != 0) {
+      if (at + 1 >= args.size()) {
+        error = word + " needs a value";
+        return std::nullopt;
+      }
+      if (!parsed.values.emplace(word, args[++at]).second) {
+        error = word + " is given twice";
+        return std::nullopt;
+      }
+    } else {
+      error = "unknown option " + word;
+      return std::nullopt;
+    }
+  }
+  return parsed;
+}
+
+common::Installation OpenInstallation(const TransferArgs& args, std::ostream& err) {
+  common::Edict edict;
+  edict.SetText("PROGRAMPATH", args.Value("--program").value_or(""));
+  if (const std::optional<std::string> data = args.Value("--data")) edict.SetText("DATAPATH", *data);
+  const common::Installation installation = common::Installation::FromEdict(edict);
+  const std::string seqdb = installation.SequenceDatabase().str();
+  if (clients::LoadLayoutCatalogue(seqdb) == clients::CatalogueLoad::kUnreadable) {
+    err << "vantrel-tool: warning: the sequence database " << platform::EscapeControlCharacters(seqdb)
+        << " does not read; the built-in layout catalogue is used\n";
+  }
+  return installation;
+}
+
+bool IsProtocolClass(std::string_view pclass) {
+  return std::find(clients::vals.begin(), clients::vals.end(), pclass) != clients::vals.end();
+}
+
+namespace {
+
+// A message box's text as lines: its line breaks kept, anything else that
+// a terminal would act on escaped, since parts of it come from packages.
+std::string MessageLines(std::string_view text) {
+  std::string lines;
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t end = text.find('\n', at);
+    lines += platform::EscapeControlCharacters(text.substr(at, end == std::string_view::npos ? end : end - at));
+    if (end == std::string_view::npos) return lines;
+    lines += '\n';
+    at = end + 1;
+  }
+}
+
+}  // namespace
+
+void StreamReporter::Error(std::string_view title, std::string_view text) {
+  err_ << title << ": " << MessageLines(text) << '\n';
+}
+
+void StreamReporter::Info(std::string_view title, std::string_view text) {
+  out_ << title << ": " << MessageLines(text) << '\n';
+}
+
+std::string Shown(std::string_view host_bytes) {
+  return platform::EscapeControlCharacters(platform::HostToUtf8(host_bytes));
+}
+
+Confirmation Confirm(const TransferArgs& args, std::string_view question, std::ostream& err) {
+  if (args.Flag("--yes")) return Confirmation::kGoOn;
+  if (!platform::StandardInputIsTerminal()) return Confirmation::kNoTerminal;
+  err << question << " [y/N] " << std::flush;
+  std::string answer;
+  if (!std::getline(std::cin, answer)) return Confirmation::kDeclined;
+  std::transform(answer.begin(), answer.end(), answer.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+  return answer == "y" || answer == "yes" ? Confirmation::kGoOn : Confirmation::kDeclined;
+}
+
+}  // namespace vantrel::tool

@@ -1,0 +1,93 @@
+#pragma once
+// What the scripted transfers (the presets and plan groups) share: their
+// exit codes, their options, the installation named on the command line, the
+// reports of the actions' core as printed lines, and the confirmation.
+
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/installation.h"
+#include "transfer/reporter.h"
+
+namespace vantrel::tool {
+
+// One code per outcome of an export, a diff or an install; 1 (kExitFailure)
+// is a host file that does not read, 64 (kExitUsage) a wrong command line.
+// A diff or a dry run answers the code the install would give.
+enum TransferExit : int {
+  kExitInstalled = 0,      // installed, or written (export); a diff: the install would write
+  kExitNothingNeeded = 2,  // every value or line is already there: nothing written
+  kExitRefused = 3,        // incompatible classes, or a layout the class cannot take
+  kExitBadPackage = 4,     // not a package of the kind, or one that cannot be installed
+  kExitCannotWrite = 5,    // a file could not be written (the message names it)
+  kExitDeclined = 6,       // the confirmation was not answered "y"
+};
+
+// The lines that --help lists for the codes above, each indented.
+std::string TransferExitHelp();
+
+// The words of a command after its subcommand: `--name VALUE` options,
+// `--flag` switches and plain words, in any order. No option may be given
+// twice.
+struct TransferArgs {
+  std::vector<std::string> words;
+  std::map<std::string, std::string> values;
+  std::set<std::string> flags;
+
+  std::optional<std::string> Value(const std::string& name) const;
+  bool Flag(const std::string& name) const { return flags.count(name) != 0; }
+};
+
+// Parses args[first...]; `value_options` take the word after them. An
+// unknown option, a missing value or a repeated option is an error
+// (`error` says which) and answers no value.
+std::optional<TransferArgs> ParseTransferArgs(const std::vector<std::string>& args, std::size_t first,
+                                              const std::set<std::string>& value_options,
+                                              const std::set<std::string>& flag_options, std::string& error);
+
+// The installation of --program FOLDER (a Windows or host path): the client
+// data folder is <program>\Clients unless --data names another. The layout
+// catalogue is loaded from its sequence database, as a start does; when
+// that does not read, a warning goes to `err` and the built-in catalogue
+// stays.
+common::Installation OpenInstallation(const TransferArgs& args, std::ostream& err);
+
+// Whether `pclass` is one of the host's protocol classes.
+bool IsProtocolClass(std::string_view pclass);
+
+// Prints the core's reports: errors as "title: text" on `err`, successes on
+// `out`.
+class StreamReporter : public transfer::Reporter {
+ public:
+  StreamReporter(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+  void Error(std::string_view title, std::string_view text) override;
+  void Info(std::string_view title, std::string_view text) override;
+
+ private:
+  std::ostream& out_;
+  std::ostream& err_;
+};
+
+// Host bytes (a package value, a stages line) as one line of terminal text.
+std::string Shown(std::string_view host_bytes);
+
+enum class Confirmation { kGoOn, kDeclined, kNoTerminal };
+
+// The question before an install: kGoOn at once with --yes; otherwise the
+// question "<question> [y/N] " on `err` and one line read from standard
+// input, "y" or "yes" (any case) going on. Without a terminal on standard
+// input nothing is read: kNoTerminal, so that a script without --yes is
+// refused instead of left waiting.
+Confirmation Confirm(const TransferArgs& args, std::string_view question, std::ostream& err);
+
+// The text told for kNoTerminal, after the command's name.
+inline constexpr std::string_view kNoTerminalText =
+    "standard input is not a terminal, so the install cannot be confirmed; give --yes to install without asking, "
+    "or --dry-run to see what it would do";
+
+}  // namespace vantrel::tool
