@@ -156,10 +156,6 @@ TEST_F(PresetsTest, InstallMergesValueByValueAndKeepsLocalOptions) {
   EXPECT_EQ(File("SMR", "8"), after_first);
 }
 
-void PrintTo(const PresetChange& change, std::ostream* out) {
-  *out << change.key << ": " << change.from.value_or("(added)") << " -> " << change.to;
-}
-
 // The preview and the install share one plan: each value the package
 // brings is told as changed (with the value it replaces) or added, equal
 // ones are counted as kept, and every layout entry gets its fate.
