@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cctype>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -140,6 +142,69 @@ TEST_F(WindowsBuildTest, TheZipRunsFromAnyFolderItIsUnpackedTo) {
       std::vector<std::string>{*wine_, bin + "/vantrel.exe", "IN_ARVEL"}, Environment());
   EXPECT_TRUE(display_->CloseUntilGone(kMenuTitle, kWaitMs));
   EXPECT_EQ(utility->Wait(kWaitMs / 1000), kExitNormal);
+}
+
+// A preset package made by one build is installed by the other, both ways:
+// the package format, the host's text files and the install's merge agree
+// between the Linux and the Windows programs.
+TEST_F(WindowsBuildTest, PresetPackagesMoveBetweenTheLinuxAndTheWindowsBuild) {
+  testing::TempDir linux_side;
+  const auto linux_tool = [](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), VANTREL_TOOL_PATH);
+    return testing::RunProcess(arguments, {{"DISPLAY", ""}});
+  };
+  const auto demo = [&](const std::string& folder) {
+    const testing::ProcessResult made = linux_tool({"demo-install", folder});
+    EXPECT_EQ(made.exit_code, 0) << made.err;
+    return folder + "/drive_c/Arvel";
+  };
+  // The first duration of layout 8, as "duration=N": the demo writes
+  // "Duration = 180", an install writes the host's form "duration=240".
+  const auto duration_of_layout_8 = [](const std::string& program) {
+    std::string text = testing::ReadFileBytes(program + "/Preferences/SMR/presets.8");
+    std::string folded;
+    for (const char c : text) {
+      if (c != ' ') folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    const size_t at = folded.find("duration=");
+    return at == std::string::npos ? std::string() : folded.substr(at, folded.find_first_of("\r\n", at) - at);
+  };
+  const std::string exporter = demo((linux_side / "exporter").string());
+  const std::string importer = demo((linux_side / "importer").string());
+  // C:\Other\drive_c\Arvel on the Windows side.
+  const std::string windows_host = demo((prefix_->path() / "drive_c" / "Other").string());
+  const std::string windows_program = "C:\\Other\\drive_c\\Arvel";
+  ASSERT_EQ(duration_of_layout_8(windows_host), "duration=180");
+
+  // Linux to Windows: a changed preset, exported on Linux, installed by the
+  // Windows build.
+  {
+    std::string text = testing::ReadFileBytes(exporter + "/Preferences/SMR/presets.8");
+    text.replace(text.find("Duration = 180"), 14, "Duration = 240");
+    std::ofstream(exporter + "/Preferences/SMR/presets.8", std::ios::binary) << text;
+  }
+  const std::string from_linux = (prefix_->path() / "drive_c" / "FromLinux.PRX").string();
+  const testing::ProcessResult exported = linux_tool({"presets", "export", "--class", "SMR", "--layouts", "8",
+                                                      "--title", "From Linux", "--program", exporter, from_linux});
+  ASSERT_EQ(exported.exit_code, 0) << exported.err;
+  const testing::ProcessResult installed =
+      Run({Program("tools/vantrel-tool.exe"), "presets", "install", "C:\\FromLinux.PRX", "--class", "SMR",
+           "--program", windows_program, "--yes"});
+  EXPECT_EQ(installed.exit_code, 0) << installed.out << installed.err;
+  EXPECT_EQ(duration_of_layout_8(windows_host), "duration=240");
+
+  // Windows to Linux: the Windows build exports what it now holds; the Linux
+  // build installs it into an installation that still has the old value.
+  const testing::ProcessResult exported_on_windows =
+      Run({Program("tools/vantrel-tool.exe"), "presets", "export", "--class", "SMR", "--layouts", "8", "--title",
+           "From Windows", "--program", windows_program, "C:\\FromWindows.PRX"});
+  ASSERT_EQ(exported_on_windows.exit_code, 0) << exported_on_windows.out << exported_on_windows.err;
+  ASSERT_EQ(duration_of_layout_8(importer), "duration=180");
+  const testing::ProcessResult installed_on_linux =
+      linux_tool({"presets", "install", (prefix_->path() / "drive_c" / "FromWindows.PRX").string(), "--class", "SMR",
+                  "--program", importer, "--yes"});
+  EXPECT_EQ(installed_on_linux.exit_code, 0) << installed_on_linux.out << installed_on_linux.err;
+  EXPECT_EQ(duration_of_layout_8(importer), "duration=240");
 }
 
 }  // namespace
