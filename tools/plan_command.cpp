@@ -20,9 +20,7 @@ namespace {
 using transfer::PlanInstallOutcome;
 
 int Usage(std::string_view command, std::string_view problem, std::ostream& err) {
-  err << "vantrel-tool plan " << command << ": " << problem << '\n';
-  PrintUsage(err, "plan");
-  return kExitUsage;
+  return TransferUsage("plan", command, problem, err);
 }
 
 int OutcomeExit(PlanInstallOutcome outcome) {
@@ -197,16 +195,7 @@ void PrintHelp(std::ostream& out) {
 }
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (!args.empty() && args[0] == "diff") return DiffOrInstall(args, false, out, err);
-  if (!args.empty() && args[0] == "install") return DiffOrInstall(args, true, out, err);
-  if (!args.empty() && args[0] == "export") return Export(args, out, err);
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    PrintHelp(out);
-    return kExitOk;
-  }
-  err << "vantrel-tool plan: expected \"diff\", \"install\" or \"export\"\n";
-  PrintUsage(err, "plan");
-  return kExitUsage;
+  return RunTransferGroup({"plan", DiffOrInstall, Export, PrintHelp}, args, out, err);
 }
 
 const Registrar registrar(CommandGroup{

@@ -97,9 +97,7 @@ int RefusalExit(InstallOutcome outcome) {
 }
 
 int Usage(std::string_view command, std::string_view problem, std::ostream& err) {
-  err << "vantrel-tool presets " << command << ": " << problem << '\n';
-  PrintUsage(err, "presets");
-  return kExitUsage;
+  return TransferUsage("presets", command, problem, err);
 }
 
 // diff and install: `install` says which.
@@ -230,16 +228,7 @@ void PrintHelp(std::ostream& out) {
 }
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (!args.empty() && args[0] == "diff") return DiffOrInstall(args, false, out, err);
-  if (!args.empty() && args[0] == "install") return DiffOrInstall(args, true, out, err);
-  if (!args.empty() && args[0] == "export") return Export(args, out, err);
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    PrintHelp(out);
-    return kExitOk;
-  }
-  err << "vantrel-tool presets: expected \"diff\", \"install\" or \"export\"\n";
-  PrintUsage(err, "presets");
-  return kExitUsage;
+  return RunTransferGroup({"presets", DiffOrInstall, Export, PrintHelp}, args, out, err);
 }
 
 const Registrar registrar(CommandGroup{

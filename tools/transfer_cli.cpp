@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "clients/layouts.h"
+#include "command_registry.h"
 #include "clients/protocols.h"
 #include "common/edict.h"
 #include "platform/host_text.h"
@@ -117,6 +118,26 @@ Confirmation Confirm(const TransferArgs& args, std::string_view question, std::o
   std::transform(answer.begin(), answer.end(), answer.begin(),
                  [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
   return answer == "y" || answer == "yes" ? Confirmation::kGoOn : Confirmation::kDeclined;
+}
+
+int TransferUsage(std::string_view group, std::string_view command, std::string_view problem, std::ostream& err) {
+  err << "vantrel-tool " << group << ' ' << command << ": " << problem << '\n';
+  PrintUsage(err, std::string(group));
+  return kExitUsage;
+}
+
+int RunTransferGroup(const TransferCommands& commands, const std::vector<std::string>& args, std::ostream& out,
+                     std::ostream& err) {
+  if (!args.empty() && args[0] == "diff") return commands.diff_or_install(args, false, out, err);
+  if (!args.empty() && args[0] == "install") return commands.diff_or_install(args, true, out, err);
+  if (!args.empty() && args[0] == "export") return commands.export_package(args, out, err);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    commands.print_help(out);
+    return kExitOk;
+  }
+  err << "vantrel-tool " << commands.group << ": expected \"diff\", \"install\" or \"export\"\n";
+  PrintUsage(err, std::string(commands.group));
+  return kExitUsage;
 }
 
 }  // namespace vantrel::tool

@@ -31,6 +31,24 @@ enum TransferExit : int {
 // The lines that --help lists for the codes above, each indented.
 std::string TransferExitHelp();
 
+// A wrong command line of "vantrel-tool GROUP COMMAND": the problem, then
+// the group's usage, on `err`; answers kExitUsage.
+int TransferUsage(std::string_view group, std::string_view command, std::string_view problem, std::ostream& err);
+
+// The subcommands of a transfer group (presets, plan): diff and install
+// share one function, `install` telling them apart.
+struct TransferCommands {
+  std::string_view group;
+  int (*diff_or_install)(const std::vector<std::string>& args, bool install, std::ostream& out, std::ostream& err);
+  int (*export_package)(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+  void (*print_help)(std::ostream& out);
+};
+
+// Runs the subcommand args[0] of the group, its --help, or says what the
+// group expects (kExitUsage).
+int RunTransferGroup(const TransferCommands& commands, const std::vector<std::string>& args, std::ostream& out,
+                     std::ostream& err);
+
 // The words of a command after its subcommand: `--name VALUE` options,
 // `--flag` switches and plain words, in any order. No option may be given
 // twice.
