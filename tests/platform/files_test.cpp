@@ -2,6 +2,7 @@
 // maps to.
 
 #include "platform/files.h"
+#include "file_error_kind.h"
 
 #include <gtest/gtest.h>
 
@@ -55,17 +56,6 @@ int ExitCodeOfChild(const std::function<int()>& body) {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-template <typename Call>
-FileErrorKind KindThrownBy(Call call) {
-  try {
-    call();
-  } catch (const FileError& error) {
-    return error.kind();
-  }
-  ADD_FAILURE() << "no FileError thrown";
-  return FileErrorKind::kIo;
 }
 
 class FilesTest : public ::testing::Test {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "file_error_kind.h"
 #include "platform/host_folder.h"
 #include "platform/instance_guard.h"
 #include "support/process.h"
@@ -37,17 +38,6 @@ std::vector<std::string> Entries(const fs::path& folder) {
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
-}
-
-template <typename Call>
-FileErrorKind KindThrownBy(Call call) {
-  try {
-    call();
-  } catch (const FileError& error) {
-    return error.kind();
-  }
-  ADD_FAILURE() << "no FileError thrown";
-  return FileErrorKind::kIo;
 }
 
 class HostFilesTest : public ::testing::Test {
