@@ -13,13 +13,11 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
 dir=${1:-build-win}
 
-prefix=$(scripts/windows-deps.sh)
-source scripts/compiler-cache.sh
 echo "== Windows build ($dir)"
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DVANTREL_WINDOWS_DEPS="$prefix" >/dev/null
-cmake --build "$dir"
+# The package script configures the tree and builds the programs; the test
+# programs follow.
 zip=$(scripts/windows-package.sh "$dir")
+cmake --build "$dir"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vantrel-wine.XXXXXX")
 export WINEPREFIX=$work/prefix WINEDEBUG=-all

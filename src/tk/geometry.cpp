@@ -27,6 +27,8 @@ struct Pin {
   Interp* interp = nullptr;
   std::string top;
   std::string wanted;
+  // X11 keeps maximising among the attributes; Windows has it as a state.
+  bool zoom_is_attribute = true;
   // The geometry the window was last taken from, and when.
   std::string corrected_from;
   Clock::time_point corrected_at{};
@@ -56,14 +58,12 @@ struct Pin {
   // before a geometry means anything to the window manager.
   bool Enlarged() { return Zoomed() || interp->Call({"wm", "attributes", top, "-fullscreen"}).Bool(); }
 
-  // X11 keeps maximising among the attributes; Windows has it as a state.
-  bool ZoomIsAnAttribute() { return interp->Call({"tk", "windowingsystem"}).String() == "x11"; }
   bool Zoomed() {
-    if (ZoomIsAnAttribute()) return interp->Call({"wm", "attributes", top, "-zoomed"}).Bool();
+    if (zoom_is_attribute) return interp->Call({"wm", "attributes", top, "-zoomed"}).Bool();
     return interp->Call({"wm", "state", top}).String() == "zoomed";
   }
   void Unzoom() {
-    if (ZoomIsAnAttribute()) {
+    if (zoom_is_attribute) {
       interp->Call({"wm", "attributes", top, "-zoomed", 0});
     } else {
       interp->Call({"wm", "state", top, "normal"});
@@ -168,6 +168,7 @@ void PinGeometry(Window top, std::string geometry) {
   pin->interp = &interp;
   pin->top = top.path();
   pin->wanted = std::move(geometry);
+  pin->zoom_is_attribute = interp.Call({"tk", "windowingsystem"}).String() == "x11";
   Pin* raw = pin.get();
   pin->on_configure =
       interp.CreateCommand(interp.UniqueCommandName("pin_configure"), [raw](const CommandArgs&) { raw->Configured(); });
