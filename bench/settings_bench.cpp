@@ -7,10 +7,7 @@
 // with its output sent to /dev/null, and costs at most three times as much.
 
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <string>
 #include <string_view>
@@ -20,6 +17,7 @@
 
 #include "formats/settings_file.h"
 #include "platform/files.h"
+#include "whole_process.h"
 
 namespace {
 
@@ -151,28 +149,8 @@ const LargeSettingsFile& LargeFile() {
 // system), which compares with the CPU column of the in-process read when
 // other work on the machine stretches the wall-clock times.
 void BM_SettingsShowWholeProcess(benchmark::State& state) {
-  const std::string& path = LargeFile().path();
-  double child_cpu_ms = 0;
-  for (auto _ : state) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int null_out = open("/dev/null", O_WRONLY);
-      dup2(null_out, 1);
-      execl(VANTREL_TOOL_PATH, VANTREL_TOOL_PATH, "settings", "show", path.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int status = 0;
-    rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      state.SkipWithError("vantrel-tool settings show failed");
-      break;
-    }
-    const auto milliseconds = [](const timeval& time) { return time.tv_sec * 1e3 + time.tv_usec / 1e3; };
-    child_cpu_ms += milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime);
-  }
-  state.counters["child_cpu_ms"] = benchmark::Counter(child_cpu_ms, benchmark::Counter::kAvgIterations);
+  vantrel::bench::TimeWholeProcess(state, VANTREL_TOOL_PATH, {"settings", "show", LargeFile().path()});
 }
-BENCHMARK(BM_SettingsShowWholeProcess)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SettingsShowWholeProcess)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
