@@ -370,8 +370,15 @@ std::optional<KeptBackup> KeepBackup(const common::Installation& installation, c
   members.clear();
 
   EnsureBackupsFolder(installation);
+  // The sequence counts every archive of this second, whatever its kind, so
+  // that the names alone order the backups.
+  const std::string stamp = BackupArchiveName(request.kind, "X", now).substr(0, 15);
+  int first = 1;
+  for (const auto& [key, name] : ArchivesOldestFirst(installation)) {
+    if (key.date + "-" + key.time == stamp) first = std::max(first, key.sequence + 1);
+  }
   KeptBackup kept;
-  for (int sequence = 1;; ++sequence) {
+  for (int sequence = first;; ++sequence) {
     if (sequence > kMaxSequence) {
       throw BackupError(BackupErrorKind::kCannotWrite,
                         "The backup folder " + installation.BackupsFolder().str() + " has no free name left.");

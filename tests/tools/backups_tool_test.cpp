@@ -105,21 +105,21 @@ TEST_F(BackupsToolTest, ScriptMovesPresetsAndPlansThenUndoesEachInstall) {
   ASSERT_EQ(plan.exit_code, 0) << plan.err;
   const std::string plan_backup = BackupLine(plan.out);
   ASSERT_TRUE(fs::exists(plan_backup)) << plan.out;
-  const std::map<std::string, std::string> installed = Snapshot(to_);
-  EXPECT_NE(installed, before);
 
   // A plan into a new pool file replaces nothing: no backup.
   const ProcessResult pool = Tool({"plan", "install", Out("plan.SPX"), "--pool", "Fresh", "--class", "SMR",
                                    "--program", to_, "--yes"});
   ASSERT_EQ(pool.exit_code, 0) << pool.err;
   EXPECT_EQ(BackupLine(pool.out), "");
+  const std::map<std::string, std::string> installed = Snapshot(to_);
+  EXPECT_NE(installed, before);
 
   const ProcessResult list = Tool({"backups", "list", "--program", to_});
   ASSERT_EQ(list.exit_code, 0) << list.err;
   const std::string plan_name = fs::path(plan_backup).filename().string();
   const std::string presets_name = fs::path(presets_backup).filename().string();
   EXPECT_THAT(list.out, HasSubstr(plan_name + ": plan SMR, "));
-  EXPECT_THAT(list.out, HasSubstr(", \"Beta plan 2\", 1 file\n  program/CLIENTS/mfischer/SMR/stages.8\n"));
+  EXPECT_THAT(list.out, HasSubstr(", \"Beta plan 2\", 1 file\n  program/Clients/mfischer/SMR/stages.8\n"));
   EXPECT_THAT(list.out, HasSubstr(presets_name + ": presets SMR, "));
   EXPECT_THAT(list.out, HasSubstr(", \"Moved presets\", 1 file\n  program/Preferences/SMR/presets.8\n"));
   EXPECT_LT(list.out.find(plan_name), list.out.find(presets_name));  // newest first
@@ -140,7 +140,11 @@ TEST_F(BackupsToolTest, ScriptMovesPresetsAndPlansThenUndoesEachInstall) {
   const ProcessResult undo_plan = Tool({"backups", "restore", plan_backup, "--program", to_, "--yes"});
   ASSERT_EQ(undo_plan.exit_code, 0) << undo_plan.err;
   fs::remove(fs::path(to_) / "Preferences/SMR/stages$Fresh.8");
-  EXPECT_EQ(Snapshot(to_), before);
+  const std::map<std::string, std::string> undone = Snapshot(to_);
+  for (const auto& [name, bytes] : before) {
+    EXPECT_TRUE(undone.count(name) && undone.at(name) == bytes) << name << " differs after the undo";
+  }
+  for (const auto& [name, bytes] : undone) EXPECT_TRUE(before.count(name)) << name << " is new after the undo";
 
   // Restoring again needs nothing; the restore's own backup redoes the install.
   EXPECT_EQ(Tool({"backups", "restore", presets_name, "--program", to_, "--yes"}).exit_code, 2);

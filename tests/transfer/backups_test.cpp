@@ -110,10 +110,18 @@ TEST_F(BackupsTest, InstallsInOneSecondGetNamesOfTheirOwnAndListNewestFirst) {
   const BackupRequest request{BackupKind::kPlan, "SMR", "", {Path("Preferences/SMR/stages.8")}};
   const std::optional<KeptBackup> first = KeepBackup(Site(), request);
   const std::optional<KeptBackup> second = KeepBackup(Site(), request);
-  const std::optional<KeptBackup> third = KeepBackup(Site(), request);
-  ASSERT_TRUE(first && second && third);
+  // Another kind in the same second still comes after them: the sequence
+  // counts every archive of the second, so "presets" sorting after "plan"
+  // cannot reorder them.
+  const std::optional<KeptBackup> third =
+      KeepBackup(Site(), {BackupKind::kPresets, "AT", "", {Path("Preferences/SMR/stages.8")}});
+  const std::optional<KeptBackup> fourth = KeepBackup(Site(), request);
+  ASSERT_TRUE(first && second && third && fourth);
+  EXPECT_EQ(first->name, "20261217-044500-plan-SMR.zip");
   EXPECT_EQ(second->name, "20261217-044500-plan-SMR-2.zip");
-  EXPECT_EQ(BackupNames(), (std::vector<std::string>{third->name, second->name, first->name}));
+  EXPECT_EQ(third->name, "20261217-044500-presets-AT-3.zip");
+  EXPECT_EQ(fourth->name, "20261217-044500-plan-SMR-4.zip");
+  EXPECT_EQ(BackupNames(), (std::vector<std::string>{fourth->name, third->name, second->name, first->name}));
 }
 
 // The installs themselves: a backup that cannot be written (a file where
@@ -183,7 +191,7 @@ TEST_F(BackupsTest, RestoreReturnsTheExactPriorBytesAndCanItselfBeUndone) {
   EXPECT_TRUE(restored.failed.empty());
   EXPECT_EQ(restored.done.size(), 2u);
   ASSERT_TRUE(restored.backup.has_value());
-  EXPECT_EQ(restored.backup->name, "20261217-044500-restore-SMR.zip");
+  EXPECT_EQ(restored.backup->name, "20261217-044500-restore-SMR-2.zip");
   auto now = Files();
   for (const auto& [name, bytes] : before) EXPECT_EQ(now.at(name), bytes) << name;
 

@@ -282,7 +282,7 @@ TEST_F(SessionPlanFilesTest, DefaultAndClientPlansAreReplacedWithCrLfLines) {
                                   "Backups\\20261217-044500-plan-SMR.zip"},
                                  {false, "Installing Session Plan",
                                   "Success (SMR layout 8  for C1)\n\nThe replaced files were kept in "
-                                  "Backups\\20261217-044500-plan-EXP.zip"}}));
+                                  "Backups\\20261217-044500-plan-EXP-2.zip"}}));
 }
 
 TEST_F(SessionPlanFilesTest, AMissingClassFolderIsAnErrorNamingThePlanAndNoSuccess) {
