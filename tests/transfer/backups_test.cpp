@@ -241,7 +241,7 @@ TEST_F(BackupsTest, PruningKeepsTheNewestAndLeavesOtherFilesAlone) {
       KeepBackup(Site(), {BackupKind::kPlan, "SMR", "", {Path("Preferences/SMR/stages.8")}});
   ASSERT_TRUE(kept);
   std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(dir_ / "Backups")) left.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(dir_ / "Backups")) left.push_back(entry.path().filename().string());
   std::sort(left.begin(), left.end());
   std::vector<std::string> expected = foreign;
   expected.insert(expected.end(), {"Backups.ini", "20260101-000000-plan-AT-2.zip", "20260102-080000-restore-EXP.zip",
