@@ -27,7 +27,8 @@ int OutcomeExit(PlanInstallOutcome outcome) {
   switch (outcome) {
     case PlanInstallOutcome::kNotSupported:
     case PlanInstallOutcome::kIncompatible: return kExitRefused;
-    case PlanInstallOutcome::kWriteFailed: return kExitCannotWrite;
+    case PlanInstallOutcome::kWriteFailed:
+    case PlanInstallOutcome::kBackupFailed: return kExitCannotWrite;
     case PlanInstallOutcome::kInstalled: break;
   }
   return kExitInstalled;
@@ -127,7 +128,10 @@ int DiffOrInstall(const std::vector<std::string>& args, bool install, std::ostre
       err << "vantrel-tool plan install: " << kNoTerminalText << '\n';
       return kExitUsage;
   }
-  return OutcomeExit(transfer::WriteSessionPlanInstall(package, destination, reporter));
+  const transfer::PlanInstallResult written =
+      transfer::WriteSessionPlanInstall(installation, package, destination, reporter);
+  PrintBackupLine(written.backup, out);
+  return OutcomeExit(written.outcome);
 }
 
 int Export(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {

@@ -90,7 +90,8 @@ int RefusalExit(InstallOutcome outcome) {
     case InstallOutcome::kUnreadableResult: return kExitBadPackage;
     case InstallOutcome::kNothingNeeded: return kExitNothingNeeded;
     case InstallOutcome::kUpdated: return kExitInstalled;
-    case InstallOutcome::kSomeFailed: return kExitCannotWrite;
+    case InstallOutcome::kSomeFailed:
+    case InstallOutcome::kBackupFailed: return kExitCannotWrite;
     case InstallOutcome::kUnreadableFile: break;
   }
   return kExitFailure;
@@ -148,7 +149,10 @@ int DiffOrInstall(const std::vector<std::string>& args, bool install, std::ostre
     }
   }
   // The plan shown is the plan written: nothing is merged again.
-  return RefusalExit(transfer::WritePresetInstall(plan.merges, reporter));
+  const transfer::PresetInstallResult written =
+      transfer::WritePresetInstall(installation, package, *chosen, plan.merges, reporter);
+  PrintBackupLine(written.backup, out);
+  return RefusalExit(written.outcome);
 }
 
 std::vector<std::string> SplitCodes(const std::string& list) {

@@ -8,6 +8,7 @@
 #include "command_registry.h"
 #include "clients/protocols.h"
 #include "common/edict.h"
+#include "platform/files.h"
 #include "platform/host_text.h"
 #include "platform/terminal.h"
 #include "platform/terminal_text.h"
@@ -103,6 +104,17 @@ void StreamReporter::Error(std::string_view title, std::string_view text) {
 
 void StreamReporter::Info(std::string_view title, std::string_view text) {
   out_ << title << ": " << MessageLines(text) << '\n';
+}
+
+void PrintBackupLine(const std::optional<std::string>& backup, std::ostream& out) {
+  if (!backup) return;
+  std::string shown = *backup;
+  try {
+    shown = platform::AbsoluteHostPath(*backup);
+  } catch (const platform::FileError&) {
+    // The Windows path still names it.
+  }
+  out << "backup: " << Shown(shown) << '\n';
 }
 
 std::string Shown(std::string_view host_bytes) {

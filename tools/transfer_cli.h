@@ -91,6 +91,10 @@ class StreamReporter : public transfer::Reporter {
   std::ostream& err_;
 };
 
+// "backup: <path>" on `out`, the archive an install kept the replaced files
+// in, as a host path a script can use; nothing without one.
+void PrintBackupLine(const std::optional<std::string>& backup, std::ostream& out);
+
 // Host bytes (a package value, a stages line) as one line of terminal text.
 std::string Shown(std::string_view host_bytes);
 

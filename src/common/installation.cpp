@@ -75,6 +75,10 @@ Installation::Path Installation::ClientPlan(std::string_view client_id, std::str
   return ClientClassFolder(client_id, pclass).Join(StagesName(layout));
 }
 
+Installation::Path Installation::BackupsFolder() const { return program_.Join("Backups"); }
+
+Installation::Path Installation::BackupSettingsFile() const { return BackupsFolder().Join("Backups.ini"); }
+
 Installation::Path Installation::ClientIndex() const { return data_.Join(kClientIndexName); }
 
 Installation::Path Installation::ClientIndexWork() const { return data_.Join(kClientIndexWorkName); }

@@ -15,6 +15,8 @@
 //   <data>\<client id>\CLIENT.                         its identity file
 //   <data>\<client id>\<class>\stages.<layout>         a client's plan
 //   <data>\Clients.index, <data>\Clients.indexWORK     the client index
+//   <program>\Backups\<name>.zip                     a backup of replaced files
+//   <program>\Backups\Backups.ini                    how many backups are kept
 //
 // Paths are Windows paths (platform::WinPath); nothing here touches the disk.
 
@@ -74,6 +76,10 @@ class Installation {
   // <data>\<client id>\CLIENT.: the client's identity file.
   Path ClientIdentityFile(std::string_view client_id) const;
   Path ClientPlan(std::string_view client_id, std::string_view pclass, std::string_view layout) const;
+  // <program>\Backups: the archives of the files installs replaced, and
+  // the settings file that says how many of them are kept.
+  Path BackupsFolder() const;
+  Path BackupSettingsFile() const;
   Path ClientIndex() const;
   Path ClientIndexWork() const;
 

@@ -6,6 +6,8 @@
 #include "formats/settings_file.h"
 #include "platform/files.h"
 #include "platform/host_text.h"
+#include "transfer/backups.h"
+#include "transfer/session_plans.h"
 
 namespace vantrel::transfer {
 
@@ -224,7 +226,11 @@ PreparedPresetInstall PreparePresetInstall(const common::Installation& installat
   }
 }
 
-InstallOutcome WritePresetInstall(const std::vector<PresetMerge>& merges, Reporter& reporter) {
+namespace {
+
+// The writes and the closing report, once the backup is kept.
+InstallOutcome WritePresetMergesAndReport(const std::vector<PresetMerge>& merges, const std::optional<KeptBackup>& kept,
+                                          Reporter& reporter) {
   const PresetWriteResult result = WritePresetMerges(merges);
   if (!result.failed.empty()) {
     std::string text = "Could not write these preset files:" + JoinLines(result.failed);
@@ -237,15 +243,41 @@ InstallOutcome WritePresetInstall(const std::vector<PresetMerge>& merges, Report
     reporter.Error(kInstallPresetsTitle, "No presets needed installation!");
     return InstallOutcome::kNothingNeeded;
   }
-  reporter.Info(kInstallPresetsTitle, "Success updating presets");
+  reporter.Info(kInstallPresetsTitle, "Success updating presets" + BackupSuccessNote(kept));
   return InstallOutcome::kUpdated;
+}
+
+}  // namespace
+
+PresetInstallResult WritePresetInstall(const common::Installation& installation, const PresetPackage& package,
+                                       std::string_view chosen, const std::vector<PresetMerge>& merges,
+                                       Reporter& reporter) {
+  PresetInstallResult written;
+  std::optional<KeptBackup> kept;
+  if (!merges.empty()) {
+    BackupRequest request{BackupKind::kPresets, std::string(chosen), ShownTitle(package.title), {}};
+    for (const PresetMerge& merge : merges) request.paths.push_back(merge.path);
+    try {
+      kept = KeepBackup(installation, request);
+    } catch (const BackupError& error) {
+      reporter.Error(kInstallPresetsTitle, std::string("The preset files could not be kept in a backup before "
+                                                       "being replaced:\n") +
+                                               error.what() + "\n\nNo preset file was changed.");
+      written.outcome = InstallOutcome::kBackupFailed;
+      return written;
+    }
+    if (kept) written.backup = kept->path;
+  }
+  written.outcome = WritePresetMergesAndReport(merges, kept, reporter);
+  return written;
 }
 
 InstallOutcome InstallPresetPackage(const common::Installation& installation, const PresetPackage& package,
                                     std::string_view chosen, Reporter& reporter) {
   PreparedPresetInstall prepared = PreparePresetInstall(installation, package, chosen, reporter);
   if (const InstallOutcome* refused = std::get_if<InstallOutcome>(&prepared)) return *refused;
-  return WritePresetInstall(std::get<PresetInstallPlan>(prepared).merges, reporter);
+  return WritePresetInstall(installation, package, chosen, std::get<PresetInstallPlan>(prepared).merges, reporter)
+      .outcome;
 }
 
 }  // namespace vantrel::transfer

@@ -158,6 +158,7 @@ enum class InstallOutcome {
   kNothingNeeded,    // "No presets needed installation!"
   kUpdated,          // "Success updating presets"
   kSomeFailed,       // some files could not be written; the report names them
+  kBackupFailed,     // the files to replace could not be kept; nothing written
 };
 
 // The install's first half after its questions: the compatibility rule and
@@ -168,9 +169,22 @@ using PreparedPresetInstall = std::variant<PresetInstallPlan, InstallOutcome>;
 PreparedPresetInstall PreparePresetInstall(const common::Installation& installation, const PresetPackage& package,
                                            std::string_view chosen, Reporter& reporter);
 
-// The second half: writes the plan's merges (WritePresetMerges) and makes
-// the closing report: kNothingNeeded, kUpdated or kSomeFailed.
-InstallOutcome WritePresetInstall(const std::vector<PresetMerge>& merges, Reporter& reporter);
+// What the second half did, and where it kept the files it replaced.
+struct PresetInstallResult {
+  InstallOutcome outcome = InstallOutcome::kNothingNeeded;
+  std::optional<std::string> backup;  // the backup archive's path, when one was written
+};
+
+// The second half: keeps the files the merges replace in one backup archive
+// (transfer/backups.h; kind "presets", class `chosen`, the package's
+// title), then writes the merges (WritePresetMerges) and makes the closing
+// report: kNothingNeeded, kUpdated or kSomeFailed. The success text names
+// the backup in a paragraph of its own after "Success updating presets".
+// A backup that cannot be written is reported, nothing is replaced, and the
+// outcome is kBackupFailed.
+PresetInstallResult WritePresetInstall(const common::Installation& installation, const PresetPackage& package,
+                                       std::string_view chosen, const std::vector<PresetMerge>& merges,
+                                       Reporter& reporter);
 
 // The install after its questions: both halves. Every local file is read,
 // merged and its result read back before the first is written, so a file

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/host_text.h"
 #include "platform/utf8.h"
+#include "transfer/backups.h"
 #include "transfer/presets.h"
 
 namespace vantrel::transfer {
@@ -121,17 +122,32 @@ std::string StagesText(const SessionPlanPackage& package) {
   return text;
 }
 
-PlanInstallOutcome WriteSessionPlanInstall(const SessionPlanPackage& package, const PlanDestination& destination,
-                                           Reporter& reporter) {
+PlanInstallResult WriteSessionPlanInstall(const common::Installation& installation, const SessionPlanPackage& package,
+                                          const PlanDestination& destination, Reporter& reporter) {
+  PlanInstallResult written;
+  std::optional<KeptBackup> kept;
+  try {
+    kept = KeepBackup(installation, {BackupKind::kPlan, destination.pclass, ShownTitle(package.title),
+                                     {destination.path}});
+  } catch (const BackupError& error) {
+    reporter.Error(kInstallSessionPlanTitle, "The session plan " + destination.path +
+                                                 " could not be kept in a backup before being replaced:\n" +
+                                                 error.what() + "\n\nNothing was installed.");
+    written.outcome = PlanInstallOutcome::kBackupFailed;
+    return written;
+  }
+  if (kept) written.backup = kept->path;
   try {
     platform::WriteTextSafely(destination.path, StagesText(package));
   } catch (const platform::FileError& error) {
     reporter.Error(kInstallSessionPlanTitle, "Could not write the session plan " + destination.path + ":\n" +
                                                  error.what() + "\n\nNothing was installed.");
-    return PlanInstallOutcome::kWriteFailed;
+    written.outcome = PlanInstallOutcome::kWriteFailed;
+    return written;
   }
-  reporter.Info(kInstallSessionPlanTitle, InstallSuccessText(package, destination));
-  return PlanInstallOutcome::kInstalled;
+  reporter.Info(kInstallSessionPlanTitle, InstallSuccessText(package, destination) + BackupSuccessNote(kept));
+  written.outcome = PlanInstallOutcome::kInstalled;
+  return written;
 }
 
 PlanInstallOutcome FinishSessionPlanInstall(const common::Installation& installation,
@@ -141,7 +157,7 @@ PlanInstallOutcome FinishSessionPlanInstall(const common::Installation& installa
           CheckSessionPlanInstall(installation, package, destination, reporter)) {
     return *refused;
   }
-  return WriteSessionPlanInstall(package, destination, reporter);
+  return WriteSessionPlanInstall(installation, package, destination, reporter).outcome;
 }
 
 std::vector<StagesDiffLine> DiffStages(const std::vector<std::string>& before, const std::vector<std::string>& after) {

@@ -95,6 +95,13 @@ enum class PlanInstallOutcome {
   kIncompatible,  // the package's class may not go into the chosen one
   kWriteFailed,   // the destination could not be written; the report names it
   kInstalled,     // written and reported
+  kBackupFailed,  // the file to replace could not be kept; nothing written
+};
+
+// What the write did, and where it kept the file it replaced.
+struct PlanInstallResult {
+  PlanInstallOutcome outcome = PlanInstallOutcome::kInstalled;
+  std::optional<std::string> backup;  // the backup archive's path, when one was written
 };
 
 // The install's checks after every question, in this order: the preset
@@ -113,9 +120,14 @@ std::string StagesText(const SessionPlanPackage& package);
 
 // Writes StagesText over the destination through the safe write and reports
 // the success, or the failure (kWriteFailed), titled "Installing Session
-// Plan". No check is made: CheckSessionPlanInstall comes first.
-PlanInstallOutcome WriteSessionPlanInstall(const SessionPlanPackage& package, const PlanDestination& destination,
-                                           Reporter& reporter);
+// Plan". A destination that exists is first kept in a backup archive
+// (transfer/backups.h; kind "plan", the destination's class, the package's
+// title), which the success text names in a paragraph of its own after
+// InstallSuccessText; a backup that cannot be written is reported and
+// nothing is replaced (kBackupFailed). No check is made:
+// CheckSessionPlanInstall comes first.
+PlanInstallResult WriteSessionPlanInstall(const common::Installation& installation, const SessionPlanPackage& package,
+                                          const PlanDestination& destination, Reporter& reporter);
 
 // The install after every question: CheckSessionPlanInstall, then
 // WriteSessionPlanInstall.

@@ -37,6 +37,8 @@ TEST(InstallationTest, NamesEveryPlaceBelowItsFolders) {
       {site.ClientIndex(), "\\\\server\\share\\clients\\Clients.index"},
       {site.ClientIndexWork(), "\\\\server\\share\\clients\\Clients.indexWORK"},
       {site.ArchivesFolder(), "D:\\Host\\Archives"},
+      {site.BackupsFolder(), "D:\\Host\\Backups"},
+      {site.BackupSettingsFile(), "D:\\Host\\Backups\\Backups.ini"},
   };
   for (const Row& row : rows) EXPECT_EQ(row.path.str(), row.expected);
   ASSERT_TRUE(site.ExportFolder().has_value());

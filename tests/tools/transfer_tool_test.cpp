@@ -156,8 +156,15 @@ TEST_F(TransferToolTest, PresetDiffIsExactlyWhatTheInstallThenDoes) {
   EXPECT_THAT(installed.out, HasSubstr("Installing Presets: Success updating presets\n"));
   const std::map<std::string, std::string> after = Snapshot(to_);
 
+  // The install kept the file it replaced in one new backup archive.
   std::set<std::string> rewritten;
+  std::vector<std::string> backups;
   for (const auto& [relative, bytes] : after) {
+    if (relative.starts_with("Backups/")) {
+      EXPECT_EQ(before.count(relative), 0u) << relative;
+      backups.push_back(relative);
+      continue;
+    }
     const std::string file = to_ + "\\" + relative;
     if (before.at(relative) == bytes) continue;
     rewritten.insert(relative);
@@ -180,6 +187,8 @@ TEST_F(TransferToolTest, PresetDiffIsExactlyWhatTheInstallThenDoes) {
     EXPECT_TRUE(claimed_file) << relative << " was rewritten but not claimed";
   }
   EXPECT_EQ(rewritten, (std::set<std::string>{"Preferences/SMR/presets.8"}));
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_THAT(installed.out, HasSubstr("\nbackup: " + (fs::path(to_) / backups[0]).string() + "\n"));
   EXPECT_EQ(claimed.values.begin()->second,
             (std::map<std::string, std::string>{{"baseline.duration", "240"}, {"cool down.minutes", "4"}}));
 

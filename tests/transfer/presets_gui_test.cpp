@@ -15,9 +15,11 @@
 #include "common/installation.h"
 #include "formats/settings_file.h"
 #include "package_fixtures.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "support/gui_harness.h"
 #include "support/temp_dir.h"
+#include "transfer/backups.h"
 #include "transfer/packages.h"
 #include "transfer/presets.h"
 #include "transfer/ui/actions.h"
@@ -76,8 +78,11 @@ class PresetsGuiTest : public testing::GuiTest {
   void SetUp() override {
     GuiTest::SetUp();
     clients::fixup_lookups(a_.program + "\\BIN\\Protocol\\seqdb.dat");
+    // The clock fixed, so that the backup an install keeps has a known name.
+    platform::SetClockForTesting([] { return platform::LocalTime{2026, 12, 17, 4, 45, 0, 4}; });
   }
   void TearDown() override {
+    platform::SetClockForTesting({});
     clients::ResetLayoutCatalogue();
     GuiTest::TearDown();
   }
@@ -184,8 +189,16 @@ TEST_F(PresetsGuiTest, ExportTwoLayoutsThenInstallIntoAnotherInstallationTwice) 
   EXPECT_EQ(fs::path(open.initial_dir), fs::path(b_.program + "/Export"));
   ASSERT_EQ(native_.message_requests.size(), 1u);
   EXPECT_EQ(native_.message_requests[0].title, "Installing Presets");
-  EXPECT_EQ(native_.message_requests[0].message, "Success updating presets");
+  // The box's own text first, then the backup that holds B's old file.
+  EXPECT_EQ(native_.message_requests[0].message,
+            "Success updating presets\n\nThe replaced files were kept in Backups\\20261217-044500-presets-SMR.zip");
   EXPECT_EQ(native_.message_requests[0].icon, tk::MessageBoxIcon::kInfo);
+  const Backup kept = ReadBackup(b_.program + "/Backups/20261217-044500-presets-SMR.zip");
+  EXPECT_EQ(kept.kind, BackupKind::kPresets);
+  EXPECT_EQ(kept.title, "Calmer baseline");
+  ASSERT_EQ(kept.files.size(), 1u);
+  EXPECT_EQ(kept.files[0].member, "program/Preferences/SMR/presets.8");
+  EXPECT_EQ(kept.files[0].bytes, b_before.at(b_.PresetFile("SMR", "8")));
 
   formats::ConfigDict expected = a_.Presets("SMR", "8");
   expected.Set("baseline.local", "keep me");
@@ -252,7 +265,8 @@ TEST_F(PresetsGuiTest, ThePreviewPlanIsWhatTheMenuInstallThenWrites) {
   native_.message_answers = {"ok"};
   InstallPresets(Main(), b_.edict);
   ASSERT_EQ(native_.message_requests.size(), 1u);
-  EXPECT_EQ(native_.message_requests[0].message, "Success updating presets");
+  EXPECT_EQ(native_.message_requests[0].message,
+            "Success updating presets\n\nThe replaced files were kept in Backups\\20261217-044500-presets-SMR.zip");
 
   auto after = b_.PreferenceFiles();
   for (const PresetMerge& merge : plan.merges) {

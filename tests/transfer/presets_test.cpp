@@ -17,6 +17,7 @@
 #include "clients/layouts.h"
 #include "common/installation.h"
 #include "formats/settings_file.h"
+#include "platform/clock.h"
 #include "package_fixtures.h"
 #include "recording_reporter.h"
 #include "support/temp_dir.h"
@@ -35,8 +36,15 @@ using testing::Report;
 
 class PresetsTest : public ::testing::Test {
  protected:
-  void SetUp() override { clients::ResetLayoutCatalogue(); }
-  void TearDown() override { clients::ResetLayoutCatalogue(); }
+  // The clock fixed, so that the backup an install keeps has a known name.
+  void SetUp() override {
+    clients::ResetLayoutCatalogue();
+    platform::SetClockForTesting([] { return platform::LocalTime{2026, 12, 17, 4, 45, 0, 4}; });
+  }
+  void TearDown() override {
+    clients::ResetLayoutCatalogue();
+    platform::SetClockForTesting({});
+  }
   common::Installation Installation() const { return common::Installation(dir_.path().string()); }
   std::string File(const std::string& pclass, const std::string& code) const {
     return dir_.Read("Preferences/" + pclass + "/presets." + code);
@@ -138,7 +146,9 @@ TEST_F(PresetsTest, InstallMergesValueByValueAndKeepsLocalOptions) {
 
   RecordingReporter reporter;
   EXPECT_EQ(InstallPresetPackage(Installation(), package, "SMR", reporter), InstallOutcome::kUpdated);
-  EXPECT_EQ(reporter.reports, (std::vector<Report>{{false, "Installing Presets", "Success updating presets"}}));
+  EXPECT_EQ(reporter.reports, (std::vector<Report>{{false, "Installing Presets",
+                                                    "Success updating presets\n\nThe replaced files were kept in "
+                                                    "Backups\\20261217-044500-presets-SMR.zip"}}));
   EXPECT_EQ(Load("SMR", "8"), (formats::ConfigDict{{"baseline.duration", "60"},
                                                    {"baseline.description", "baseline for layout 8"},
                                                    {"baseline.local", "keep me"},
@@ -188,7 +198,7 @@ TEST_F(PresetsTest, DetailedPlanTellsEveryValueAndEveryLayoutAndIsWhatTheInstall
 
   // Writing the plan gives the file the plan holds, value for value.
   RecordingReporter reporter;
-  EXPECT_EQ(WritePresetInstall(plan.merges, reporter), InstallOutcome::kUpdated);
+  EXPECT_EQ(WritePresetInstall(Installation(), package, "SMR", plan.merges, reporter).outcome, InstallOutcome::kUpdated);
   formats::ConfigDict expected = plan.merges[0].merged;
   expected.Erase("__filename");
   EXPECT_EQ(Load("SMR", "8"), expected);
@@ -339,7 +349,7 @@ class FailingWrite {
     getrlimit(RLIMIT_FSIZE, &saved_);
     previous_handler_ = signal(SIGXFSZ, SIG_IGN);
     rlimit limited = saved_;
-    limited.rlim_cur = 200;
+    limited.rlim_cur = 2000;  // room for the backup archive of the small files, none for `large`
     setrlimit(RLIMIT_FSIZE, &limited);
   }
   ~FailingWrite() {
@@ -373,7 +383,7 @@ TEST_F(PresetsTest, AFailedWriteIsReportedWithTheFilesThatWereUpdated) {
   WriteFile("SMR", "8", "[Baseline]\nDuration = 30\n");
   PresetPackage package{{"t", false}, "SMR", {}};
   package.layouts.emplace_back("5", formats::ConfigDict{{"baseline.duration", "31"}});
-  package.layouts.emplace_back("8", formats::ConfigDict{{"baseline.duration", std::string(600, 'x')}});
+  package.layouts.emplace_back("8", formats::ConfigDict{{"baseline.duration", std::string(8000, 'x')}});
   RecordingReporter reporter;
   InstallOutcome outcome;
   {

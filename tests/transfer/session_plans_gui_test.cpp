@@ -12,9 +12,11 @@
 #include "clients/layouts.h"
 #include "clients/registry_environment.h"
 #include "demo/demo_installation.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "support/gui_harness.h"
 #include "support/temp_dir.h"
+#include "transfer/backups.h"
 #include "transfer/packages.h"
 #include "transfer/ui/actions.h"
 
@@ -63,8 +65,11 @@ class SessionPlansGuiTest : public testing::GuiTest {
   void SetUp() override {
     GuiTest::SetUp();
     clients::fixup_lookups(a_.program + "\\BIN\\Protocol\\seqdb.dat");
+    // The clock fixed, so that the backup an install keeps has a known name.
+    platform::SetClockForTesting([] { return platform::LocalTime{2026, 12, 17, 4, 45, 0, 4}; });
   }
   void TearDown() override {
+    platform::SetClockForTesting({});
     clients::ResetLayoutCatalogue();
     clients::ResetRegistryEnvironment();
     GuiTest::TearDown();
@@ -253,9 +258,16 @@ TEST_F(SessionPlansGuiTest, DefaultAndClientBranchesReplaceTheirPlans) {
     dialog.Press("Default");
   }));
   ASSERT_NE(b_.Bytes("Preferences/EXP/stages.8x"), written);
+  const std::string old_default = b_.Bytes("Preferences/EXP/stages.8x");
   Install(b_, package_path);
-  ExpectOneBox(tk::MessageBoxIcon::kInfo, "Installing Session Plan", "Success (SMR layout 8x )");
+  // The box's own text first, then the backup that holds the replaced plan.
+  ExpectOneBox(tk::MessageBoxIcon::kInfo, "Installing Session Plan",
+               "Success (SMR layout 8x )\n\nThe replaced files were kept in Backups\\20261217-044500-plan-EXP.zip");
   EXPECT_EQ(b_.Bytes("Preferences/EXP/stages.8x"), written);
+  const Backup kept = ReadBackup(b_.program + "/Backups/20261217-044500-plan-EXP.zip");
+  ASSERT_EQ(kept.files.size(), 1u);
+  EXPECT_EQ(kept.files[0].member, "program/Preferences/EXP/stages.8x");
+  EXPECT_EQ(kept.files[0].bytes, old_default);
 
   // A closed name prompt installs under the text it shows, edited.
   responder.Then(Confirm("SMR", "Relax"));
@@ -276,7 +288,10 @@ TEST_F(SessionPlansGuiTest, DefaultAndClientBranchesReplaceTheirPlans) {
   responder.Then(PickClient("EXP", "Elena_R"));
   ASSERT_NE(b_.Bytes("CLIENTS/Elena_R/EXP/stages.8x"), written);
   Install(b_, package_path);
-  ExpectOneBox(tk::MessageBoxIcon::kInfo, "Installing Session Plan", "Success (SMR layout 8x  for Elena_R)");
+  // A second backup in the same second gets a name of its own.
+  ExpectOneBox(tk::MessageBoxIcon::kInfo, "Installing Session Plan",
+               "Success (SMR layout 8x  for Elena_R)\n\nThe replaced files were kept in "
+               "Backups\\20261217-044500-plan-EXP-2.zip");
   EXPECT_EQ(b_.Bytes("CLIENTS/Elena_R/EXP/stages.8x"), written);
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/edict.h"
+#include "platform/clock.h"
 #include "common/installation.h"
 #include "recording_reporter.h"
 #include "support/temp_dir.h"
@@ -180,7 +181,10 @@ class SessionPlanFilesTest : public ::testing::Test {
     dir_.Write("Preferences/AT/presets.8", "[Baseline]\r\nDuration = 60\r\n");
     dir_.Write("Preferences/SMR/stages.8", "old default\r\n");
     fs::create_directories(dir_ / "CLIENTS/C1/EXP");
+    // The clock fixed, so that the backup an install keeps has a known name.
+    platform::SetClockForTesting([] { return platform::LocalTime{2026, 12, 17, 4, 45, 0, 4}; });
   }
+  void TearDown() override { platform::SetClockForTesting({}); }
   std::string Program() const { return dir_.path().string(); }
   std::string Data() const { return (dir_ / "CLIENTS").string(); }
   common::Installation Installation() const { return Site(Program(), Data()); }
@@ -272,8 +276,13 @@ TEST_F(SessionPlanFilesTest, DefaultAndClientPlansAreReplacedWithCrLfLines) {
             PlanInstallOutcome::kInstalled);
   EXPECT_EQ(dir_.Read("Preferences/SMR/stages.8"), "1\tBaseline\r\n2\tRelax\r\n3\tEnd");
   EXPECT_EQ(dir_.Read("CLIENTS/C1/EXP/stages.8"), "1\tBaseline\r\n2\tRelax\r\n3\tEnd");
-  EXPECT_EQ(reporter_.reports, (std::vector<Report>{{false, "Installing Session Plan", "Success (SMR layout 8 )"},
-                                                    {false, "Installing Session Plan", "Success (SMR layout 8  for C1)"}}));
+  EXPECT_EQ(reporter_.reports,
+            (std::vector<Report>{{false, "Installing Session Plan",
+                                  "Success (SMR layout 8 )\n\nThe replaced files were kept in "
+                                  "Backups\\20261217-044500-plan-SMR.zip"},
+                                 {false, "Installing Session Plan",
+                                  "Success (SMR layout 8  for C1)\n\nThe replaced files were kept in "
+                                  "Backups\\20261217-044500-plan-EXP-2.zip"}}));
 }
 
 TEST_F(SessionPlanFilesTest, AMissingClassFolderIsAnErrorNamingThePlanAndNoSuccess) {

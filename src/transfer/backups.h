@@ -1,0 +1,229 @@
+#pragma once
+// Backups of the host files an install replaces, and their undo.
+//
+// Before an install replaces files of an installation, it keeps every one of
+// them, byte for byte, in one ZIP archive under the installation:
+//
+//   <program>\Backups\<YYYYMMDD>-<HHMMSS>-<kind>-<class>.zip
+//
+// where <kind> is "presets", "plan" or "restore" (a restore keeps what it
+// puts back over) and <class> the protocol class installed into. When an
+// archive of that name is already there (two installs in one second), the
+// name gets "-2", "-3", ... before ".zip". Only names of this pattern are
+// listed and pruned; anything else in the folder is left alone.
+//
+// Archive members:
+//   manifest.txt           what the backup is (below)
+//   program/<path>         a file below the program folder, <path> its
+//                          folders and name relative to it, "/" between them
+//   data/<path>            a file below the client data folder when that
+//                          folder is not below the program folder (--data)
+//
+// The manifest is text, one "key: value" per line, LF line ends:
+//   Vantrel backup 1                 first line, always
+//   kind: presets|plan|restore
+//   class: SMR                       letters and digits
+//   date: 2026-12-17 04:45:00        local time of the install
+//   title: <text>                    the package's title, if known (UTF-8)
+//   existed: program/Preferences/SMR/presets.8   kept in the archive
+//   new: data/C1/SMR/stages.8                     did not exist: an undo removes it
+// Every "existed" file has exactly one member of its name; a "new" file
+// none. Keys may come in any order after the first line; "title" may be left
+// out; at least one file is listed.
+//
+// Archives are read as carefully as packages: the zip layer's limits, one
+// memory budget for every member of one archive, and member names checked
+// before anything is used: a name that is not below "program/" or "data/",
+// or holds an empty, "." or ".." component (or one made only of dots and
+// blanks, which Windows reads as such), a "\", a ":" (a drive letter or a
+// stream), a control character or one of * ? " < > |, or lies in the
+// Backups folder itself, refuses the whole archive. A refused archive
+// changes nothing.
+
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/installation.h"
+#include "platform/clock.h"
+
+namespace vantrel::transfer {
+
+inline constexpr std::string_view kBackupManifestName = "manifest.txt";
+inline constexpr std::string_view kBackupManifestFirstLine = "Vantrel backup 1";
+// How many backups are kept when Backups.ini says nothing usable.
+inline constexpr std::size_t kDefaultBackupsKept = 30;
+
+enum class BackupErrorKind {
+  kCannotRead,     // a file to keep exists and does not read (no backup is written)
+  kCannotWrite,    // the Backups folder or the archive could not be written
+  kUnreadable,     // the archive file cannot be read
+  kNotAnArchive,   // the bytes are no ZIP archive, or a member is damaged or too large
+  kNoManifest,     // the archive has no manifest.txt
+  kBadManifest,    // the manifest does not parse (the message gives the line)
+  kUnsafeName,     // a file name would land outside the installation or in Backups
+  kMismatch,       // the members and the manifest's files disagree, or a name is listed twice
+};
+
+// A short description of the kind ("not a backup archive", ...).
+std::string_view BackupErrorText(BackupErrorKind kind);
+
+// what() is the message for the user: the archive or file, and the reason.
+class BackupError : public std::runtime_error {
+ public:
+  BackupError(BackupErrorKind kind, const std::string& message);
+  BackupErrorKind kind() const { return kind_; }
+
+ private:
+  BackupErrorKind kind_;
+};
+
+enum class BackupKind { kPresets, kPlan, kRestore };
+// "presets", "plan", "restore".
+std::string_view BackupKindName(BackupKind kind);
+
+struct BackupFile {
+  std::string member;   // "program/Preferences/SMR/presets.8"
+  bool existed = true;  // false: the file was created by what followed
+  std::string bytes;    // the file's exact bytes when it existed
+};
+
+struct Backup {
+  BackupKind kind = BackupKind::kPresets;
+  std::string pclass;
+  std::string date;   // "2026-12-17 04:45:00"
+  std::string title;  // may be empty
+  std::vector<BackupFile> files;
+};
+
+// The member name of the file at `path` (a path inside the installation's
+// program folder, or its client data folder), or no value for a path
+// outside both. Components are compared as Windows compares names.
+std::optional<std::string> BackupMemberName(const common::Installation& installation, std::string_view path);
+// The path a safe member name stands for in `installation`.
+std::string BackupMemberPath(const common::Installation& installation, std::string_view member);
+// Whether `member` is a name a backup may hold (the rules above).
+bool IsSafeBackupMemberName(std::string_view member);
+
+// The name of a backup archive: "20261217-044500-presets-SMR.zip", and with
+// `sequence` > 1 "20261217-044500-presets-SMR-2.zip".
+std::string BackupArchiveName(BackupKind kind, std::string_view pclass, const platform::LocalTime& time,
+                              int sequence = 1);
+// Whether `name` is a name BackupArchiveName gives.
+bool IsBackupArchiveName(std::string_view name);
+
+// The manifest text of `backup` and its reading back. ParseBackupManifest
+// fills every field but the files' bytes; it throws BackupError
+// (kBadManifest, kUnsafeName, kMismatch for a name listed twice).
+std::string BackupManifestText(const Backup& backup);
+Backup ParseBackupManifest(std::string_view text);
+
+// What the files an install is about to replace are, for the manifest.
+struct BackupRequest {
+  BackupKind kind = BackupKind::kPresets;
+  std::string pclass;
+  std::string title;               // UTF-8; control characters become blanks
+  std::vector<std::string> paths;  // the files the install writes or removes
+};
+
+struct KeptBackup {
+  std::string name;  // the archive's file name
+  std::string path;  // the archive's path: BackupsFolder() joined with `name`
+};
+
+// Keeps the files of `request.paths` that exist as regular files in one new
+// archive (the others are listed as "new"), then prunes the folder
+// (PruneBackups with BackupsToKeep). The Backups folder is created when
+// missing; the archive is built in memory and stored with the safe write, so
+// it is complete or absent. No value, and nothing written, when none of the
+// files exists. Throws BackupError: kCannotRead when a file to keep does not
+// read, kCannotWrite when the folder or the archive cannot be written (a file
+// named Backups in the way, no rights, a full disk), or when a path lies
+// outside the installation. On a throw nothing is left behind.
+std::optional<KeptBackup> KeepBackup(const common::Installation& installation, const BackupRequest& request);
+
+// The paragraph a success box adds after its own text when the install
+// kept a backup: "\n\nThe replaced files were kept in Backups\<name>"
+// (UTF-8); nothing without one.
+std::string BackupSuccessNote(const std::optional<KeptBackup>& kept);
+
+// How many backups to keep: the option Keep of section [Backups] of
+// <program>\Backups\Backups.ini. A missing or unreadable file, a missing
+// option or one that is not a whole number gives kDefaultBackupsKept; a
+// number below 1 gives 1.
+std::size_t BackupsToKeep(const common::Installation& installation);
+
+// Removes the oldest backup archives (by the time in their names, then
+// their sequence) until at most `keep` are left (`keep` 0 counts as 1),
+// never the archive named `spare`. Only names of the backup pattern count;
+// a file that cannot be removed stays. Answers the names removed. Never
+// throws.
+std::vector<std::string> PruneBackups(const common::Installation& installation, std::size_t keep,
+                                      std::string_view spare = {});
+
+// Reads the backup archive at `path` with its files' bytes. Throws
+// BackupError for every defect listed with BackupErrorKind. Memory stays
+// within the zip layer's budget for an input of the archive's size.
+Backup ReadBackup(std::string_view path);
+
+// One archive of the Backups folder, as listed.
+struct ListedBackup {
+  std::string name;
+  std::string path;
+  std::optional<Backup> backup;  // without the files' bytes; no value when it does not read
+  std::string error;             // why it does not read
+};
+
+// The backup archives of the installation, newest first. An archive that
+// does not read is listed with its error. A missing folder lists nothing.
+std::vector<ListedBackup> ListBackups(const common::Installation& installation);
+
+// ---- Restore ----
+
+enum class RestoreAction {
+  kPutBack,  // write the kept bytes over the file (or create it again)
+  kRemove,   // the install created the file: remove it
+};
+
+struct RestoreStep {
+  RestoreAction action = RestoreAction::kPutBack;
+  std::string path;         // the file in the installation
+  std::size_t file = 0;     // its index in the backup's files
+  bool exists_now = false;  // whether a file is there now
+};
+
+// What a restore would do: the steps, and how many files are already as the
+// backup has them (nothing to do for them).
+struct RestorePlan {
+  std::string archive_name;  // the archive restored, for the new backup's manifest
+  Backup backup;
+  std::vector<RestoreStep> steps;
+  std::size_t already = 0;
+};
+
+// Reads the archive (ReadBackup) and compares it with the installation.
+// Nothing is written. Throws BackupError as ReadBackup does.
+RestorePlan PlanRestore(const common::Installation& installation, std::string_view archive_path);
+
+struct RestoreResult {
+  std::optional<KeptBackup> backup;  // the files the restore replaced or removed
+  std::vector<std::string> done;     // paths put back or removed
+  struct Failure {
+    std::string path;
+    std::string what;
+  };
+  std::vector<Failure> failed;
+};
+
+// Carries the plan out: first keeps every file it will replace or remove
+// (KeepBackup, kind "restore", the class of the backup restored), then
+// writes each kept file back with the safe write and removes the files the
+// install had created. Throws BackupError when that backup cannot be
+// written: then nothing was changed. A file that then cannot be written or
+// removed is a failure of its own; the others still go on.
+RestoreResult ApplyRestore(const common::Installation& installation, const RestorePlan& plan);
+
+}  // namespace vantrel::transfer

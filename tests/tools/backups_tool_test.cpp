@@ -1,0 +1,245 @@
+// vantrel-tool backups, run as separate processes between two demo
+// installations without a display: installs keep what they replace, the
+// list shows it, and a restore puts it back byte for byte.
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "demo/demo_installation.h"
+#include "formats/zip_archive.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+
+namespace vantrel {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using testing::ProcessResult;
+using testing::ReadFileBytes;
+using testing::TempDir;
+
+// Every file below `folder` but the backups, relative path to exact bytes.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string relative = fs::relative(entry.path(), folder).generic_string();
+    if (entry.is_regular_file() && !relative.starts_with("Backups/")) files[relative] = ReadFileBytes(entry.path());
+  }
+  return files;
+}
+
+// The path after "backup: " in the tool's output.
+std::string BackupLine(const std::string& out) {
+  const std::size_t at = out.find("\nbackup: ");
+  if (at == std::string::npos) return {};
+  const std::size_t start = at + 9;
+  return out.substr(start, out.find('\n', start) - start);
+}
+
+class BackupsToolTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dirs_ = new TempDir;
+    from_ = demo::BuildDemoInstallation((dirs_->path() / "from").string()).drive_c + "/Arvel";
+    pristine_to_ = demo::BuildDemoInstallation((dirs_->path() / "to").string()).drive_c + "/Arvel";
+    // The exporting side's presets of layout 8 differ from the demo's.
+    const fs::path presets8 = fs::path(from_) / "Preferences/SMR/presets.8";
+    std::string text = ReadFileBytes(presets8);
+    text.replace(text.find("Duration = 180"), 14, "Duration = 240");
+    text += "[Cool down]\r\nMinutes = 4\r\n";
+    std::ofstream(presets8, std::ios::binary) << text;
+  }
+  static void TearDownTestSuite() {
+    delete dirs_;
+    dirs_ = nullptr;
+  }
+  void SetUp() override {
+    fs::copy(pristine_to_, work_.path() / "Arvel", fs::copy_options::recursive);
+    to_ = (work_.path() / "Arvel").string();
+    ASSERT_EQ(Tool({"presets", "export", "--class", "SMR", "--layouts", "5,8", "--title", "Moved presets",
+                    "--program", from_, Out("moved.PRX")}).exit_code, 0);
+    ASSERT_EQ(Tool({"plan", "export", "--client", "Bob", "--class", "SMR", "--layout", "8", "--title", "Beta plan 2",
+                    "--program", from_, Out("plan.SPX")}).exit_code, 0);
+  }
+
+  static ProcessResult Tool(std::vector<std::string> args) {
+    args.insert(args.begin(), VANTREL_TOOL_PATH);
+    return testing::RunProcess(args, {{"DISPLAY", ""}});
+  }
+  std::string Out(const std::string& name) const { return (work_.path() / name).string(); }
+
+  static TempDir* dirs_;
+  static std::string from_;
+  static std::string pristine_to_;
+  TempDir work_;
+  std::string to_;
+};
+
+TempDir* BackupsToolTest::dirs_ = nullptr;
+std::string BackupsToolTest::from_;
+std::string BackupsToolTest::pristine_to_;
+
+// The script: presets and a plan moved from one demo installation to
+// another with --yes, the backups listed, and every install undone, leaving
+// the installation byte for byte as it was.
+TEST_F(BackupsToolTest, ScriptMovesPresetsAndPlansThenUndoesEachInstall) {
+  const std::map<std::string, std::string> before = Snapshot(to_);
+
+  const ProcessResult presets = Tool({"presets", "install", Out("moved.PRX"), "--class", "SMR", "--program", to_,
+                                      "--yes"});
+  ASSERT_EQ(presets.exit_code, 0) << presets.err;
+  const std::string presets_backup = BackupLine(presets.out);
+  ASSERT_TRUE(fs::exists(presets_backup)) << presets.out;
+  EXPECT_THAT(presets.out, HasSubstr("Success updating presets\n\nThe replaced files were kept in Backups\\" +
+                                     fs::path(presets_backup).filename().string() + "\n"));
+
+  const ProcessResult plan = Tool({"plan", "install", Out("plan.SPX"), "--client", "mfischer", "--class", "SMR",
+                                   "--program", to_, "--yes"});
+  ASSERT_EQ(plan.exit_code, 0) << plan.err;
+  const std::string plan_backup = BackupLine(plan.out);
+  ASSERT_TRUE(fs::exists(plan_backup)) << plan.out;
+
+  // A plan into a new pool file replaces nothing: no backup.
+  const ProcessResult pool = Tool({"plan", "install", Out("plan.SPX"), "--pool", "Fresh", "--class", "SMR",
+                                   "--program", to_, "--yes"});
+  ASSERT_EQ(pool.exit_code, 0) << pool.err;
+  EXPECT_EQ(BackupLine(pool.out), "");
+  const std::map<std::string, std::string> installed = Snapshot(to_);
+  EXPECT_NE(installed, before);
+
+  const ProcessResult list = Tool({"backups", "list", "--program", to_});
+  ASSERT_EQ(list.exit_code, 0) << list.err;
+  const std::string plan_name = fs::path(plan_backup).filename().string();
+  const std::string presets_name = fs::path(presets_backup).filename().string();
+  EXPECT_THAT(list.out, HasSubstr(plan_name + ": plan SMR, "));
+  EXPECT_THAT(list.out, HasSubstr(", \"Beta plan 2\", 1 file\n  program/Clients/mfischer/SMR/stages.8\n"));
+  EXPECT_THAT(list.out, HasSubstr(presets_name + ": presets SMR, "));
+  EXPECT_THAT(list.out, HasSubstr(", \"Moved presets\", 1 file\n  program/Preferences/SMR/presets.8\n"));
+  EXPECT_LT(list.out.find(plan_name), list.out.find(presets_name));  // newest first
+
+  // A dry run tells and writes nothing.
+  const ProcessResult dry = Tool({"backups", "restore", presets_name, "--program", to_, "--dry-run"});
+  EXPECT_EQ(dry.exit_code, 0) << dry.err;
+  EXPECT_THAT(dry.out, HasSubstr("put back "));
+  EXPECT_THAT(dry.out, HasSubstr("dry run: nothing was written\n"));
+  EXPECT_EQ(Snapshot(to_), installed);
+
+  // Undo both installs, by name and by path.
+  const ProcessResult undo_presets = Tool({"backups", "restore", presets_name, "--program", to_, "--yes"});
+  ASSERT_EQ(undo_presets.exit_code, 0) << undo_presets.err;
+  EXPECT_THAT(undo_presets.out, HasSubstr("restored 1 file\n"));
+  const std::string restore_backup = BackupLine(undo_presets.out);
+  EXPECT_THAT(restore_backup, HasSubstr("-restore-SMR"));
+  const ProcessResult undo_plan = Tool({"backups", "restore", plan_backup, "--program", to_, "--yes"});
+  ASSERT_EQ(undo_plan.exit_code, 0) << undo_plan.err;
+  fs::remove(fs::path(to_) / "Preferences/SMR/stages$Fresh.8");
+  const std::map<std::string, std::string> undone = Snapshot(to_);
+  for (const auto& [name, bytes] : before) {
+    EXPECT_TRUE(undone.count(name) && undone.at(name) == bytes) << name << " differs after the undo";
+  }
+  for (const auto& [name, bytes] : undone) EXPECT_TRUE(before.count(name)) << name << " is new after the undo";
+
+  // Restoring again needs nothing; the restore's own backup redoes the install.
+  EXPECT_EQ(Tool({"backups", "restore", presets_name, "--program", to_, "--yes"}).exit_code, 2);
+  ASSERT_EQ(Tool({"backups", "restore", restore_backup, "--program", to_, "--yes"}).exit_code, 0);
+  EXPECT_EQ(ReadFileBytes(fs::path(to_) / "Preferences/SMR/presets.8"), installed.at("Preferences/SMR/presets.8"));
+}
+
+// One row per outcome that changes nothing: the exit code, what the user is
+// told, and the installation (backups included) byte for byte as it was.
+struct RefusalRow {
+  const char* quirk;
+  std::vector<std::string> args;  // "@P" the program folder, "@M" the preset package, "@S" the plan package,
+                                  // "@E" an archive naming a file outside, "@T" a text file
+  int exit_code;
+  const char* told;  // on standard error
+  bool backups_in_the_way = false;
+};
+
+void PrintTo(const RefusalRow& row, std::ostream* out) { *out << row.quirk; }
+
+class BackupsRefusalTest : public BackupsToolTest, public ::testing::WithParamInterface<RefusalRow> {};
+
+TEST_P(BackupsRefusalTest, AnswersItsCodeAndChangesNothing) {
+  const std::string escape = Out("escape.zip");
+  std::ofstream(escape, std::ios::binary) << formats::WriteArchive(
+      {{"manifest.txt", "Vantrel backup 1\nkind: plan\nclass: SMR\ndate: d\nexisted: program/../../outside\n"},
+       {"program/../../outside", "evil"}},
+      0);
+  std::ofstream(Out("text.zip"), std::ios::binary) << "not an archive\n";
+  if (GetParam().backups_in_the_way) std::ofstream(fs::path(to_) / "Backups") << "a file in the way\n";
+  const std::map<std::string, std::string> files = {
+      {"@P", to_}, {"@M", Out("moved.PRX")}, {"@S", Out("plan.SPX")}, {"@E", escape}, {"@T", Out("text.zip")}};
+  std::vector<std::string> args;
+  for (const std::string& arg : GetParam().args) args.push_back(files.count(arg) ? files.at(arg) : arg);
+
+  std::map<std::string, std::string> before;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(work_.path())) {
+    if (entry.is_regular_file()) before[entry.path().string()] = ReadFileBytes(entry.path());
+  }
+  const ProcessResult result = Tool(args);
+  EXPECT_EQ(result.exit_code, GetParam().exit_code) << result.out << result.err;
+  EXPECT_THAT(result.err, HasSubstr(GetParam().told));
+  std::map<std::string, std::string> after;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(work_.path())) {
+    if (entry.is_regular_file()) after[entry.path().string()] = ReadFileBytes(entry.path());
+  }
+  EXPECT_EQ(after, before);
+}
+
+const RefusalRow kRefusalRows[] = {
+    {"PresetsWhoseBackupCannotBeWritten",
+     {"presets", "install", "@M", "--class", "SMR", "--program", "@P", "--yes"},
+     5,
+     "could not be kept in a backup",
+     true},
+    {"PlanWhoseBackupCannotBeWritten",
+     {"plan", "install", "@S", "--default", "--class", "SMR", "--program", "@P", "--yes"},
+     5,
+     "could not be kept in a backup",
+     true},
+    {"ArchiveNamingAFileOutside", {"backups", "restore", "@E", "--program", "@P", "--yes"}, 4,
+     "names a file outside the installation"},
+    {"NotAnArchive", {"backups", "restore", "@T", "--program", "@P", "--yes"}, 4, "not a backup archive"},
+    {"NoSuchBackup", {"backups", "restore", "20990101-000000-plan-SMR.zip", "--program", "@P", "--yes"}, 4,
+     "cannot be read"},
+    {"RestoreWithoutProgram", {"backups", "restore", "@E"}, 64, "--program is required"},
+    {"ListWithAWord", {"backups", "list", "x", "--program", "@P"}, 64, "unexpected x"},
+    {"UnknownSubcommand", {"backups", "prune", "--program", "@P"}, 64, "expected \"list\" or \"restore\""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, BackupsRefusalTest, ::testing::ValuesIn(kRefusalRows),
+                         [](const ::testing::TestParamInfo<RefusalRow>& info) { return info.param.quirk; });
+
+// A good restore without a terminal and without --yes is refused rather
+// than left waiting, and writes nothing.
+TEST_F(BackupsToolTest, RestoreWithoutATerminalOrYesWritesNothing) {
+  const ProcessResult installed =
+      Tool({"plan", "install", Out("plan.SPX"), "--default", "--class", "SMR", "--program", to_, "--yes"});
+  ASSERT_EQ(installed.exit_code, 0) << installed.err;
+  const std::map<std::string, std::string> before = Snapshot(to_);
+  const ProcessResult result = Tool({"backups", "restore", BackupLine(installed.out), "--program", to_});
+  EXPECT_EQ(result.exit_code, 64);
+  EXPECT_THAT(result.err, HasSubstr("standard input is not a terminal"));
+  EXPECT_EQ(Snapshot(to_), before);
+}
+
+TEST(BackupsToolHelp, ListsEveryExitCode) {
+  const ProcessResult help = testing::RunProcess({VANTREL_TOOL_PATH, "backups", "--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  for (const char* code : {"backups list --program FOLDER", "backups restore ARCHIVE", "  0   restored",
+                           "  2   nothing needed", "  4   bad archive", "  5   cannot write", "  6   not confirmed",
+                           "  64  wrong command line", "Backups.ini"}) {
+    EXPECT_THAT(help.out, HasSubstr(code));
+  }
+}
+
+}  // namespace
+}  // namespace vantrel

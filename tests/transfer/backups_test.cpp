@@ -1,0 +1,382 @@
+// Backups of the files an install replaces: their content, their names,
+// pruning, restore, and the refusal of archives that are not ours to trust.
+
+#include "transfer/backups.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "clients/layouts.h"
+#include "common/edict.h"
+#include "formats/zip_archive.h"
+#include "platform/clock.h"
+#include "recording_reporter.h"
+#include "support/temp_dir.h"
+#include "transfer/presets.h"
+#include "transfer/session_plans.h"
+
+namespace vantrel::transfer {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using testing::RecordingReporter;
+
+constexpr platform::LocalTime kNow{2026, 12, 17, 4, 45, 0, 4};
+
+// Bytes a text-mode copy would change: CR LF, a lone CR, an end-of-file
+// byte with text after it, and a byte that is not ASCII.
+constexpr std::string_view kOddPresets = "; B's own\r\n[Baseline]\r\nDuration = 60\r\nNote = caf\xe9\r\x1a tail";
+
+class BackupsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clients::ResetLayoutCatalogue();
+    platform::SetClockForTesting([] { return kNow; });
+  }
+  void TearDown() override {
+    platform::SetClockForTesting({});
+    clients::ResetLayoutCatalogue();
+  }
+  common::Installation Site() const { return common::Installation(dir_.path().string()); }
+  std::string Path(std::string_view relative) const { return (dir_ / relative).string(); }
+  // Every file below the folder with its bytes.
+  std::map<std::string, std::string> Files() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_.path())) {
+      if (entry.is_regular_file()) {
+        files[fs::relative(entry.path(), dir_.path()).generic_string()] = testing::ReadFileBytes(entry.path());
+      }
+    }
+    return files;
+  }
+  std::vector<std::string> BackupNames() const {
+    std::vector<std::string> names;
+    for (const ListedBackup& listed : ListBackups(Site())) names.push_back(listed.name);
+    return names;
+  }
+  testing::TempDir dir_;
+};
+
+TEST_F(BackupsTest, KeepsEveryFileByteForByteAndListsTheMissingOnesAsNew) {
+  dir_.Write("Preferences/SMR/presets.8", kOddPresets);
+  dir_.Write("Clients/C1/SMR/stages.8", "1\tBaseline\r\n");
+  const std::optional<KeptBackup> kept =
+      KeepBackup(Site(), {BackupKind::kPresets, "SMR", "Calm\tbaseline",
+                          {Path("Preferences/SMR/presets.8"), Site().ClientPlan("C1", "SMR", "8").str(),
+                           Path("Preferences/SMR/presets.5")}});
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->name, "20261217-044500-presets-SMR.zip");
+
+  const Backup backup = ReadBackup(kept->path);
+  EXPECT_EQ(backup.kind, BackupKind::kPresets);
+  EXPECT_EQ(backup.pclass, "SMR");
+  EXPECT_EQ(backup.date, "2026-12-17 04:45:00");
+  EXPECT_EQ(backup.title, "Calm baseline");  // a control character would break the manifest's line
+  ASSERT_EQ(backup.files.size(), 3u);
+  EXPECT_EQ(backup.files[0].member, "program/Preferences/SMR/presets.8");
+  EXPECT_EQ(backup.files[0].bytes, kOddPresets);
+  EXPECT_EQ(backup.files[1].member, "program/Clients/C1/SMR/stages.8");
+  EXPECT_EQ(backup.files[1].bytes, "1\tBaseline\r\n");
+  EXPECT_EQ(backup.files[2].member, "program/Preferences/SMR/presets.5");
+  EXPECT_FALSE(backup.files[2].existed);
+  EXPECT_EQ(BackupNames(), std::vector<std::string>{kept->name});
+}
+
+TEST_F(BackupsTest, AClientDataFolderAwayFromTheProgramIsItsOwnRoot) {
+  common::Edict edict;
+  edict.SetText("PROGRAMPATH", Path("Arvel"));
+  edict.SetText("DATAPATH", Path("share/clients"));
+  const common::Installation site = common::Installation::FromEdict(edict);
+  const std::string plan = site.ClientPlan("C1", "EXP", "5").str();
+  EXPECT_EQ(BackupMemberName(site, plan), std::optional<std::string>("data/C1/EXP/stages.5"));
+  EXPECT_TRUE(platform::SamePath(BackupMemberPath(site, "data/C1/EXP/stages.5"), plan));
+  EXPECT_EQ(BackupMemberName(site, Path("elsewhere/stages.5")), std::nullopt);
+}
+
+TEST_F(BackupsTest, NothingToKeepWritesNothing) {
+  EXPECT_EQ(KeepBackup(Site(), {BackupKind::kPlan, "SMR", "", {Path("Preferences/SMR/stages$new.8")}}), std::nullopt);
+  EXPECT_FALSE(fs::exists(dir_ / "Backups"));
+}
+
+TEST_F(BackupsTest, InstallsInOneSecondGetNamesOfTheirOwnAndListNewestFirst) {
+  dir_.Write("Preferences/SMR/stages.8", "old\r\n");
+  const BackupRequest request{BackupKind::kPlan, "SMR", "", {Path("Preferences/SMR/stages.8")}};
+  const std::optional<KeptBackup> first = KeepBackup(Site(), request);
+  const std::optional<KeptBackup> second = KeepBackup(Site(), request);
+  // Another kind in the same second still comes after them: the sequence
+  // counts every archive of the second, so "presets" sorting after "plan"
+  // cannot reorder them.
+  const std::optional<KeptBackup> third =
+      KeepBackup(Site(), {BackupKind::kPresets, "AT", "", {Path("Preferences/SMR/stages.8")}});
+  const std::optional<KeptBackup> fourth = KeepBackup(Site(), request);
+  ASSERT_TRUE(first && second && third && fourth);
+  EXPECT_EQ(first->name, "20261217-044500-plan-SMR.zip");
+  EXPECT_EQ(second->name, "20261217-044500-plan-SMR-2.zip");
+  EXPECT_EQ(third->name, "20261217-044500-presets-AT-3.zip");
+  EXPECT_EQ(fourth->name, "20261217-044500-plan-SMR-4.zip");
+  EXPECT_EQ(BackupNames(), (std::vector<std::string>{fourth->name, third->name, second->name, first->name}));
+}
+
+// The installs themselves: a backup that cannot be written (a file where
+// the folder should be) stops them before any file is replaced.
+TEST_F(BackupsTest, AnInstallWhoseBackupCannotBeWrittenReplacesNothing) {
+  dir_.Write("Preferences/SMR/presets.8", kOddPresets);
+  dir_.Write("Preferences/SMR/stages.8", "old default\r\n");
+  dir_.Write("Backups", "a file in the way");
+  const auto before = Files();
+
+  PresetPackage presets{{"t", false}, "SMR", {{"8", formats::ConfigDict{{"baseline.duration", "90"}}}}};
+  RecordingReporter reporter;
+  const PresetInstallResult preset_result =
+      WritePresetInstall(Site(), presets, "SMR", PlanPresetInstall(Site(), "SMR", presets), reporter);
+  EXPECT_EQ(preset_result.outcome, InstallOutcome::kBackupFailed);
+  EXPECT_EQ(preset_result.backup, std::nullopt);
+
+  SessionPlanPackage plan{{"p", false}, "SMR", "8", {"1\tNew\n"}};
+  const PlanInstallResult plan_result =
+      WriteSessionPlanInstall(Site(), plan, PoolDestination(Site(), "SMR", "8", std::nullopt), reporter);
+  EXPECT_EQ(plan_result.outcome, PlanInstallOutcome::kBackupFailed);
+
+  ASSERT_EQ(reporter.reports.size(), 2u);
+  EXPECT_TRUE(reporter.reports[0].error);
+  EXPECT_EQ(reporter.reports[0].title, "Installing Presets");
+  EXPECT_THAT(reporter.reports[0].text, HasSubstr("could not be kept in a backup"));
+  EXPECT_THAT(reporter.reports[0].text, HasSubstr("No preset file was changed."));
+  EXPECT_EQ(reporter.reports[1].title, "Installing Session Plan");
+  EXPECT_THAT(reporter.reports[1].text, HasSubstr("Nothing was installed."));
+  EXPECT_EQ(Files(), before);
+}
+
+TEST_F(BackupsTest, AnInstallThatCreatesOnlyNewFilesKeepsNoBackup) {
+  dir_.Write("Preferences/SMR/presets.8", "[Baseline]\r\nDuration = 60\r\n");
+  SessionPlanPackage plan{{"p", false}, "SMR", "8", {"1\tNew\n"}};
+  RecordingReporter reporter;
+  const PlanInstallResult result =
+      WriteSessionPlanInstall(Site(), plan, PoolDestination(Site(), "SMR", "8", "Fresh"), reporter);
+  EXPECT_EQ(result.outcome, PlanInstallOutcome::kInstalled);
+  EXPECT_EQ(result.backup, std::nullopt);
+  EXPECT_FALSE(fs::exists(dir_ / "Backups"));
+  EXPECT_EQ(reporter.reports[0].text, "Success (SMR layout 8 )");
+}
+
+// Restore returns the files to the bytes before the install, keeps what it
+// replaces first, and that backup undoes the restore in turn.
+TEST_F(BackupsTest, RestoreReturnsTheExactPriorBytesAndCanItselfBeUndone) {
+  clients::MakeLayoutLists({{"5", "5-trace"}, {"8", "8-trace"}});
+  dir_.Write("Preferences/SMR/presets.8", kOddPresets);
+  dir_.Write("Preferences/SMR/presets.5", "[Baseline]\r\nDuration = 30\r\n");
+  const auto before = Files();
+  PresetPackage presets{{"t", false},
+                        "SMR",
+                        {{"8", formats::ConfigDict{{"baseline.duration", "90"}}},
+                         {"5", formats::ConfigDict{{"baseline.duration", "45"}}}}};
+  RecordingReporter reporter;
+  const PresetInstallResult installed =
+      WritePresetInstall(Site(), presets, "SMR", PlanPresetInstall(Site(), "SMR", presets), reporter);
+  ASSERT_EQ(installed.outcome, InstallOutcome::kUpdated);
+  ASSERT_TRUE(installed.backup.has_value());
+  auto after_install = Files();
+
+  const RestorePlan plan = PlanRestore(Site(), *installed.backup);
+  EXPECT_EQ(plan.steps.size(), 2u);
+  EXPECT_EQ(plan.already, 0u);
+  const RestoreResult restored = ApplyRestore(Site(), plan);
+  EXPECT_TRUE(restored.failed.empty());
+  EXPECT_EQ(restored.done.size(), 2u);
+  ASSERT_TRUE(restored.backup.has_value());
+  EXPECT_EQ(restored.backup->name, "20261217-044500-restore-SMR-2.zip");
+  auto now = Files();
+  for (const auto& [name, bytes] : before) EXPECT_EQ(now.at(name), bytes) << name;
+
+  // A second restore of the same archive has nothing left to do.
+  EXPECT_TRUE(PlanRestore(Site(), *installed.backup).steps.empty());
+
+  // The restore's own backup holds the installed files.
+  ApplyRestore(Site(), PlanRestore(Site(), restored.backup->path));
+  now = Files();
+  for (const auto& [name, bytes] : after_install) {
+    if (!name.starts_with("Backups/")) {
+      EXPECT_EQ(now.at(name), bytes) << name;
+    }
+  }
+}
+
+TEST_F(BackupsTest, RestoreRemovesAFileTheInstallCreated) {
+  dir_.Write("Preferences/SMR/stages.8", "old\r\n");
+  const std::optional<KeptBackup> kept =
+      KeepBackup(Site(), {BackupKind::kPlan, "SMR", "", {Path("Preferences/SMR/stages.8"), Path("Preferences/SMR/x.8")}});
+  ASSERT_TRUE(kept);
+  dir_.Write("Preferences/SMR/stages.8", "new\r\n");
+  dir_.Write("Preferences/SMR/x.8", "created\r\n");
+  const RestoreResult result = ApplyRestore(Site(), PlanRestore(Site(), kept->path));
+  EXPECT_EQ(result.done.size(), 2u);
+  EXPECT_EQ(dir_.Read("Preferences/SMR/stages.8"), "old\r\n");
+  EXPECT_FALSE(fs::exists(dir_ / "Preferences/SMR/x.8"));
+  // The removed file is in the restore's backup, so that it can come back.
+  const Backup undo = ReadBackup(result.backup->path);
+  ASSERT_EQ(undo.files.size(), 2u);
+  EXPECT_EQ(undo.files[1].bytes, "created\r\n");
+}
+
+// ---- Pruning ----
+
+TEST_F(BackupsTest, PruningKeepsTheNewestAndLeavesOtherFilesAlone) {
+  dir_.Write("Backups/Backups.ini", "[Backups]\r\nKeep = 3\r\n");
+  const std::vector<std::string> ours = {"20251231-235959-presets-SMR.zip", "20260101-000000-plan-AT.zip",
+                                         "20260101-000000-plan-AT-2.zip", "20260102-080000-restore-EXP.zip"};
+  const std::vector<std::string> foreign = {"notes.txt", "mine.zip", "20200101-000000-other-SMR.zip",
+                                            "20200101-000000-plan-SMR.zip.bak", "2020-01-01-plan-SMR.zip"};
+  for (const std::string& name : ours) dir_.Write("Backups/" + name, "old backup");
+  for (const std::string& name : foreign) dir_.Write("Backups/" + name, "not ours");
+  dir_.Write("Preferences/SMR/stages.8", "old\r\n");
+
+  const std::optional<KeptBackup> kept =
+      KeepBackup(Site(), {BackupKind::kPlan, "SMR", "", {Path("Preferences/SMR/stages.8")}});
+  ASSERT_TRUE(kept);
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir_ / "Backups")) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = foreign;
+  expected.insert(expected.end(), {"Backups.ini", "20260101-000000-plan-AT-2.zip", "20260102-080000-restore-EXP.zip",
+                                   kept->name});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+}
+
+TEST_F(BackupsTest, PruningNeverRemovesTheArchiveJustWritten) {
+  // A clock set back: the new archive has the oldest name.
+  dir_.Write("Backups/20300101-000000-plan-SMR.zip", "from the future");
+  dir_.Write("Backups/Backups.ini", "[Backups]\nKeep = 1\n");
+  dir_.Write("Preferences/SMR/stages.8", "old\r\n");
+  const std::optional<KeptBackup> kept =
+      KeepBackup(Site(), {BackupKind::kPlan, "SMR", "", {Path("Preferences/SMR/stages.8")}});
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(fs::exists(dir_ / "Backups" / kept->name));
+  EXPECT_FALSE(fs::exists(dir_ / "Backups/20300101-000000-plan-SMR.zip"));
+}
+
+struct KeepRow {
+  const char* quirk;
+  const char* settings;  // nullptr: no Backups.ini
+  std::size_t keep;
+};
+
+void PrintTo(const KeepRow& row, std::ostream* out) { *out << row.quirk; }
+
+class BackupsKeepTest : public BackupsTest, public ::testing::WithParamInterface<KeepRow> {};
+
+TEST_P(BackupsKeepTest, ReadsTheLimitOrFallsBackToThirty) {
+  if (GetParam().settings != nullptr) dir_.Write("Backups/Backups.ini", GetParam().settings);
+  EXPECT_EQ(BackupsToKeep(Site()), GetParam().keep);
+}
+
+const KeepRow kKeepRows[] = {
+    {"NoSettingsFile", nullptr, 30},
+    {"Given", "[Backups]\nKeep = 5\n", 5},
+    {"NamesInAnyCase", "[BACKUPS]\r\nkeep=7\r\n", 7},
+    {"ZeroKeepsOne", "[Backups]\nKeep = 0\n", 1},
+    {"NegativeKeepsOne", "[Backups]\nKeep = -4\n", 1},
+    {"NotANumber", "[Backups]\nKeep = many\n", 30},
+    {"TrailingJunk", "[Backups]\nKeep = 5x\n", 30},
+    {"Empty", "[Backups]\nKeep =\n", 30},
+    {"AnotherSection", "[Other]\nKeep = 5\n", 30},
+    {"FileDoesNotParse", "Keep = 5\n", 30},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, BackupsKeepTest, ::testing::ValuesIn(kKeepRows),
+                         [](const ::testing::TestParamInfo<KeepRow>& info) { return info.param.quirk; });
+
+// ---- Archives not to trust ----
+
+struct HostileRow {
+  const char* quirk;
+  std::vector<formats::ArchiveMember> members;  // empty: the file holds `raw` instead
+  const char* raw;
+  BackupErrorKind kind;
+};
+
+void PrintTo(const HostileRow& row, std::ostream* out) { *out << row.quirk; }
+
+std::string Manifest(std::string_view files) {
+  return "Vantrel backup 1\nkind: plan\nclass: SMR\ndate: 2026-12-17 04:45:00\n" + std::string(files);
+}
+
+class BackupsHostileTest : public BackupsTest, public ::testing::WithParamInterface<HostileRow> {};
+
+TEST_P(BackupsHostileTest, IsRefusedAndChangesNothing) {
+  dir_.Write("Preferences/SMR/stages.8", "mine\r\n");
+  const HostileRow& row = GetParam();
+  const std::string archive = Path("hostile.zip");
+  if (row.members.empty()) {
+    dir_.Write("hostile.zip", row.raw);
+  } else {
+    dir_.Write("hostile.zip", formats::WriteArchive(row.members, 0));
+  }
+  const auto before = Files();
+  try {
+    PlanRestore(Site(), archive);
+    ADD_FAILURE() << "not refused";
+  } catch (const BackupError& error) {
+    EXPECT_EQ(error.kind(), row.kind) << error.what();
+    EXPECT_THAT(error.what(), HasSubstr("hostile.zip"));
+  }
+  EXPECT_EQ(Files(), before);
+}
+
+const HostileRow kHostileRows[] = {
+    {"NotAZip", {}, "plain text, no archive", BackupErrorKind::kNotAnArchive},
+    {"Truncated", {}, "PK\x03\x04\x14", BackupErrorKind::kNotAnArchive},
+    {"NoManifest", {{"program/Preferences/SMR/stages.8", "x"}}, "", BackupErrorKind::kNoManifest},
+    {"ManifestOfSomethingElse", {{"manifest.txt", "[Backups]\nKeep=1\n"}}, "", BackupErrorKind::kBadManifest},
+    {"ManifestWithoutFiles", {{"manifest.txt", Manifest("")}}, "", BackupErrorKind::kBadManifest},
+    {"UnknownKind", {{"manifest.txt", "Vantrel backup 1\nkind: all\nclass: SMR\ndate: d\nnew: program/a\n"}}, "",
+     BackupErrorKind::kBadManifest},
+    {"ClimbsOut",
+     {{"manifest.txt", Manifest("existed: program/../../etc/x\n")}, {"program/../../etc/x", "evil"}},
+     "",
+     BackupErrorKind::kUnsafeName},
+    {"ClimbsOutWithDotsAndBlanks",
+     {{"manifest.txt", Manifest("existed: program/.. ./x\n")}, {"program/.. ./x", "evil"}},
+     "",
+     BackupErrorKind::kUnsafeName},
+    {"AbsoluteName", {{"manifest.txt", Manifest("existed: /etc/x\n")}, {"/etc/x", "evil"}}, "",
+     BackupErrorKind::kUnsafeName},
+    {"DriveLetter", {{"manifest.txt", Manifest("existed: program/C:/x\n")}, {"program/C:/x", "evil"}}, "",
+     BackupErrorKind::kUnsafeName},
+    {"Backslashes", {{"manifest.txt", Manifest("existed: program\\..\\x\n")}, {"program\\..\\x", "evil"}}, "",
+     BackupErrorKind::kUnsafeName},
+    {"IntoTheBackupsFolder",
+     {{"manifest.txt", Manifest("existed: program/backups/Backups.ini\n")}, {"program/backups/Backups.ini", "x"}},
+     "",
+     BackupErrorKind::kUnsafeName},
+    {"MemberNotListed",
+     {{"manifest.txt", Manifest("existed: program/Preferences/SMR/stages.8\n")},
+      {"program/Preferences/SMR/stages.8", "x"},
+      {"program/BIN/extra", "x"}},
+     "",
+     BackupErrorKind::kMismatch},
+    {"ListedButMissing", {{"manifest.txt", Manifest("existed: program/Preferences/SMR/stages.8\n")}}, "",
+     BackupErrorKind::kMismatch},
+    {"NewFileWithContent",
+     {{"manifest.txt", Manifest("new: program/Preferences/SMR/stages.8\n")}, {"program/Preferences/SMR/stages.8", "x"}},
+     "",
+     BackupErrorKind::kMismatch},
+    {"ListedTwiceInAnotherCase",
+     {{"manifest.txt", Manifest("existed: program/a/x\nexisted: program/A/X\n")}, {"program/a/x", "1"},
+      {"program/A/X", "2"}},
+     "",
+     BackupErrorKind::kMismatch},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, BackupsHostileTest, ::testing::ValuesIn(kHostileRows),
+                         [](const ::testing::TestParamInfo<HostileRow>& info) { return info.param.quirk; });
+
+}  // namespace
+}  // namespace vantrel::transfer
