@@ -11,17 +11,31 @@
 #include "platform/files.h"
 #include "platform/host_text.h"
 #include "platform/terminal_text.h"
+#include "progress_line.h"
 
 namespace vantrel::tool {
 
 namespace {
 
+// A scan's progress as a line on standard error when that is a terminal;
+// no busy notice.
+class ScanProgress : public clients::RegistryReporter {
+ public:
+  explicit ScanProgress(std::ostream& err) : line_(err, ProgressLine::ForStandardError()) {}
+  void BeginBusy(const std::string&) override {}
+  void EndBusy() override {}
+  common::ProgressSink* progress() override { return &line_; }
+
+ private:
+  ProgressLine line_;
+};
+
 // The registry of a data folder on its own: the host's default folders
-// otherwise, no privacy settings (names in full).
-clients::ClientRegistry RegistryFor(const std::string& folder) {
+// otherwise, no privacy settings (names in full). `reporter` must outlive it.
+clients::ClientRegistry RegistryFor(const std::string& folder, clients::RegistryReporter* reporter) {
   common::Edict edict;
   edict.SetText("DATAPATH", folder);
-  return clients::ClientRegistry::FromEdict(edict);
+  return clients::ClientRegistry::FromEdict(edict, reporter);
 }
 
 int List(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -47,7 +61,9 @@ int List(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   }
   // Names are the host's bytes: shown as UTF-8, and escaped so that a
   // terminal cannot take them as commands.
-  for (const clients::ClientLine& line : clients::ListClientLines(RegistryFor(*folder), mode, std::nullopt, scan)) {
+  ScanProgress progress(err);
+  for (const clients::ClientLine& line :
+       clients::ListClientLines(RegistryFor(*folder, &progress), mode, std::nullopt, scan)) {
     out << platform::EscapeControlCharacters(platform::HostToUtf8(line.text)) << '\n';
   }
   out.flush();
@@ -57,7 +73,8 @@ int List(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
 int Index(const std::string& folder, std::ostream& out, std::ostream& err) {
   clients::ClientDict scanned;
   try {
-    scanned = clients::RebuildIndex(RegistryFor(folder), clients::IndexWriteFailure::kThrow);
+    ScanProgress progress(err);
+    scanned = clients::RebuildIndex(RegistryFor(folder, &progress), clients::IndexWriteFailure::kThrow);
   } catch (const platform::FileError& error) {
     // The GUI goes on silently with its scan; a script must know.
     err << "vantrel-tool clients index: the index was not written: " << platform::EscapeControlCharacters(error.what())
