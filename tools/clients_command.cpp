@@ -7,6 +7,7 @@
 
 #include "clients/client_index.h"
 #include "command_registry.h"
+#include "json_output.h"
 #include "formats/stream_print.h"
 #include "platform/files.h"
 #include "platform/host_text.h"
@@ -38,12 +39,40 @@ clients::ClientRegistry RegistryFor(const std::string& folder, clients::Registry
   return clients::ClientRegistry::FromEdict(edict, reporter);
 }
 
+// list --json: the same lines as one document, each with the client's id
+// and the protocol class of its line (null in plain mode).
+int PrintListJson(const std::vector<clients::ClientLine>& lines, std::ostream& out) {
+  JsonWriter json(out);
+  json.BeginObject();
+  json.Member("command", "clients list");
+  json.Member("exit", kExitOk);
+  json.Member("message", "");
+  json.Key("clients");
+  json.BeginArray();
+  for (const clients::ClientLine& line : lines) {
+    json.BeginObject();
+    json.HostMember("id", line.id);
+    json.Key("class");
+    line.pcode.empty() ? json.Null() : json.HostText(line.pcode);
+    json.HostMember("line", line.text);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+  json.Finish();
+  out.flush();
+  return out ? kExitOk : kExitFailure;
+}
+
 int List(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   clients::ProtocolMode mode = clients::ProtocolMode::kPlain;
   clients::ScanKind scan = clients::ScanKind::kLive;
   std::optional<std::string> folder;
+  bool json = false;
   for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--protocol") {
+    if (args[i] == "--json") {
+      json = true;
+    } else if (args[i] == "--protocol") {
       mode = clients::ProtocolMode::kProtocol;
     } else if (args[i] == "--sham") {
       scan = clients::ScanKind::kSham;
@@ -55,13 +84,16 @@ int List(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     }
   }
   if (!folder) {
-    err << "vantrel-tool clients list: expected \"[--protocol] [--sham] FOLDER\"\n";
+    err << "vantrel-tool clients list: expected \"[--protocol] [--sham] [--json] FOLDER\"\n";
     PrintUsage(err, "clients");
     return kExitUsage;
   }
   // Names are the host's bytes: shown as UTF-8, and escaped so that a
   // terminal cannot take them as commands.
   ScanProgress progress(err);
+  if (json) {
+    return PrintListJson(clients::ListClientLines(RegistryFor(*folder, &progress), mode, std::nullopt, scan), out);
+  }
   for (const clients::ClientLine& line :
        clients::ListClientLines(RegistryFor(*folder, &progress), mode, std::nullopt, scan)) {
     out << platform::EscapeControlCharacters(platform::HostToUtf8(line.text)) << '\n';
@@ -93,15 +125,17 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     PrintUsage(out, "clients");
     return kExitOk;
   }
-  err << "vantrel-tool clients: expected \"list [--protocol] [--sham] FOLDER\" or \"index FOLDER\"\n";
+  err << "vantrel-tool clients: expected \"list [--protocol] [--sham] [--json] FOLDER\" or \"index FOLDER\"\n";
   PrintUsage(err, "clients");
   return kExitUsage;
 }
 
 const Registrar registrar(CommandGroup{
     "clients",
-    "clients list [--protocol] [--sham] FOLDER    print the selection lines of the client data folder FOLDER\n"
-    "                                             (from its index, built when missing; --sham: hidden clients)\n"
+    "clients list [--protocol] [--sham] [--json] FOLDER\n"
+    "                                             print the selection lines of the client data folder FOLDER\n"
+    "                                             (from its index, built when missing; --sham: hidden clients;\n"
+    "                                             --json: one JSON document, each line with its id and class)\n"
     "clients index FOLDER                         rebuild the client index of FOLDER and print it\n"
     "                                             (exit 1, saying why, when it could not be written)",
     Run,

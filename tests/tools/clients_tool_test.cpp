@@ -14,6 +14,8 @@
 #include "clients/client_index.h"
 #include "formats/object_stream.h"
 #include "formats/stream_print.h"
+#include "platform/terminal_text.h"
+#include "support/json_parser.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -197,6 +199,27 @@ TEST_F(ClientsToolTest, ScanShowsProgressOnATerminalOnly) {
   EXPECT_LE(lines, 101u);
   EXPECT_GE(lines, 2u);
   EXPECT_NE(shown.out.find("\r" + std::string(last.size(), ' ') + "\r", at), std::string::npos) << shown.out;
+}
+
+TEST_F(ClientsToolTest, ListAsJsonGivesTheSameLinesWithIdAndClass) {
+  Client("Zed", "Zed", "Z\xE9 \"q\" \\ \x1B[2J", "CODEZED", {"SMR"});
+  for (const bool protocol : {false, true}) {
+    std::vector<std::string> args = {"clients", "list", dir_.path().string()};
+    if (protocol) args.insert(args.begin() + 2, "--protocol");
+    const auto plain = Tool(args);
+    args.insert(args.begin() + 2, "--json");
+    const auto json = Tool(args);
+    ASSERT_EQ(json.exit_code, 0) << json.err;
+    testing::JsonValue document;
+    ASSERT_NO_THROW(document = testing::ParseJson(json.out)) << json.out;
+    std::string lines;
+    for (const testing::JsonValue& client : document["clients"].items) {
+      lines += platform::EscapeControlCharacters(client["line"].String()) + "\n";
+      EXPECT_EQ(client["class"].IsNull(), !protocol);
+    }
+    EXPECT_EQ(lines, plain.out);
+    EXPECT_EQ(document["clients"].items.back()["id"].String(), "Zed");
+  }
 }
 
 TEST_F(ClientsToolTest, WrongCommandLinesAreUsageErrors) {
