@@ -22,9 +22,7 @@ class Parser {
     throw std::runtime_error("JSON: " + what + " at byte " + std::to_string(at_));
   }
   void Blank() {
-    while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) {
-      ++at_;
-    }
+    while (at_ < text_.size() && std::string_view(" \t\n\r").find(text_[at_]) != std::string_view::npos) ++at_;
   }
   bool Take(std::string_view word) {
     if (text_.substr(at_, word.size()) != word) return false;

@@ -189,7 +189,8 @@ TEST_F(ClientsToolTest, ScanShowsProgressOnATerminalOnly) {
   const auto shown = testing::RunProcess(
       {"/bin/sh", "-c", "\"$0\" -qec \"$1\" /dev/null < /dev/null", testing::FindProgram("script"), command});
   ASSERT_EQ(shown.exit_code, 0) << shown.out << shown.err;
-  const std::string last = "Examining client folders: 100% (" + std::to_string(live) + " of " + std::to_string(live) + ")";
+  const std::string count = std::to_string(live);
+  const std::string last = "Examining client folders: 100% (" + count + " of " + count + ")";
   const std::size_t at = shown.out.find("\r" + last);
   ASSERT_NE(at, std::string::npos) << shown.out;
   EXPECT_NE(shown.out.find("\rExamining client folders: 0% (0 of " + std::to_string(live) + ")"), std::string::npos);

@@ -119,8 +119,8 @@ TEST_P(PackageJsonTest, GivesOneDocument) {
   transfer::WriteSessionPlanPackage((dir / "p.SPX").string(),
                                     {{"Evil \"q\" \\ \x1B]0;x\x07 \xE9", false}, "SMR", "8",
                                      {"1\tBase\x1B[2Jline\n", std::string("2\0x\r\x93gone", 10)}});
-  transfer::WritePresetPackage((dir / "p.PRX").string(),
-                               {{"T \xC3\xA9 \"", true}, "SMR", {{"8", formats::ConfigDict{{"a.b\x1B", "v\x9B\x81"}}}}});
+  const formats::ConfigDict values{{"a.b\x1B", "v\x9B\x81"}};
+  transfer::WritePresetPackage((dir / "p.PRX").string(), {{"T \xC3\xA9 \"", true}, "SMR", {{"8", values}}});
   dir.Write("text.PRX", "not an archive");
   const testing::ProcessResult result = Tool({"package", "show", "--json", (dir / GetParam().file).string()});
   EXPECT_EQ(result.exit_code, GetParam().exit_code) << result.err;
