@@ -14,6 +14,7 @@
 #include "transfer/presets.h"
 #include "transfer/session_plans.h"
 #include "json_output.h"
+#include "progress_line.h"
 #include "transfer_cli.h"
 
 namespace vantrel::tool {
@@ -146,7 +147,9 @@ int DiffOrInstallSteps(const std::vector<std::string>& args, bool install, const
                                                                           transfer::ShownTitle(package.title))
       << "\ninto class " << Shown(*chosen) << " of " << Shown(installation.ProgramFolder().str()) << '\n';
 
-  transfer::PreparedPresetInstall prepared = transfer::PreparePresetInstall(installation, package, *chosen, reporter);
+  ProgressLine progress(streams.prompt, ProgressLine::ForStandardError());
+  transfer::PreparedPresetInstall prepared =
+      transfer::PreparePresetInstall(installation, package, *chosen, reporter, &progress);
   if (const InstallOutcome* refused = std::get_if<InstallOutcome>(&prepared)) return RefusalExit(*refused);
   const transfer::PresetInstallPlan& plan = facts.plan.emplace(std::get<transfer::PresetInstallPlan>(std::move(prepared)));
   PrintPlan(plan, *chosen, out);

@@ -607,5 +607,30 @@ TEST_F(TransferToolTest, JsonInstallAsksOnStandardErrorOutsideTheDocument) {
   EXPECT_TRUE(fs::exists(work_.path() / "Arvel/Preferences/SMR/stages$asked.8"));
 }
 
+// Comparing a package with the installation shows its progress on
+// standard error when that is a terminal (script(1) makes one) and wipes it;
+// a pipe gets nothing (the exit rows compare standard error).
+TEST_F(TransferToolTest, PresetDiffShowsProgressOnATerminalOnly) {
+  const std::string package = Out("moved.PRX");
+  ASSERT_EQ(Tool({"presets", "export", "--class", "SMR", "--layouts", "8,5", "--title", "m", "--program", from_,
+                  package}).exit_code, 0);
+  const ProcessResult piped = Tool({"presets", "diff", package, "--class", "SMR", "--program", to_});
+  ASSERT_EQ(piped.exit_code, 0) << piped.err;
+  EXPECT_EQ(piped.err, "");
+
+  const std::string command = std::string(VANTREL_TOOL_PATH) + " presets diff " + package +
+                              " --class SMR --program " + to_ + " --json > /dev/null";
+  const ProcessResult shown = testing::RunProcess(
+      {"/bin/sh", "-c", "\"$0\" -qec \"$1\" /dev/null < /dev/null", testing::FindProgram("script"), command});
+  ASSERT_EQ(shown.exit_code, 0) << shown.out;
+  const std::size_t last = shown.out.rfind("\rComparing presets: 100% (");
+  ASSERT_NE(last, std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("\rComparing presets: 0% (0 of "), std::string::npos) << shown.out;
+  const std::size_t end = shown.out.find(')', last);
+  ASSERT_NE(end, std::string::npos);
+  const std::string wipe = "\r" + std::string(end - last, ' ') + "\r";
+  EXPECT_NE(shown.out.find(wipe, end), std::string::npos) << shown.out;
+}
+
 }  // namespace
 }  // namespace vantrel
