@@ -6,9 +6,11 @@
 #include <variant>
 
 #include "command_registry.h"
+#include "json_output.h"
 #include "platform/host_text.h"
 #include "platform/terminal_text.h"
 #include "transfer/packages.h"
+#include "transfer/session_plans.h"
 
 namespace vantrel::tool {
 
@@ -64,8 +66,85 @@ int Show(const std::string& file, std::ostream& out, std::ostream& err) {
   return out ? kExitOk : kExitFailure;
 }
 
+void WriteJson(const transfer::SessionPlanPackage& package, JsonWriter& json) {
+  json.Member("kind", "session_plan");
+  json.Member("title", transfer::ShownTitle(package.title));
+  json.Member("title_is_text", package.title.unicode);
+  json.HostMember("class", package.pclass);
+  json.HostMember("layout", package.layout);
+  json.Key("stage");
+  json.BeginArray();
+  for (const std::string& line : package.stage) {
+    json.HostText(line.ends_with('\n') ? std::string_view(line).substr(0, line.size() - 1) : line);
+  }
+  json.EndArray();
+}
+
+void WriteJson(const transfer::PresetPackage& package, JsonWriter& json) {
+  json.Member("kind", "presets");
+  json.Member("title", transfer::ShownTitle(package.title));
+  json.Member("title_is_text", package.title.unicode);
+  json.HostMember("class", package.pclass);
+  json.Key("layouts");
+  json.BeginArray();
+  for (const auto& [code, presets] : package.layouts) {
+    json.BeginObject();
+    json.HostMember("code", code);
+    json.Key("values");
+    json.BeginArray();
+    for (const auto& [key, value] : presets) {
+      json.BeginObject();
+      json.HostMember("key", key);
+      json.HostMember("value", value);
+      json.EndObject();
+    }
+    json.EndArray();
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("ignored");
+  json.BeginArray();
+  for (const transfer::IgnoredEntry& ignored : package.ignored) {
+    json.BeginObject();
+    json.Member("key", ignored.key);
+    json.Member("reason", ignored.reason);
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
+// show --json: one document, also when the file is no package.
+int ShowJson(const std::string& file, std::ostream& out) {
+  JsonWriter json(out);
+  json.BeginObject();
+  json.Member("command", "package show");
+  try {
+    const transfer::AnyPackage package = transfer::ReadAnyPackage(file);
+    json.Member("exit", kExitOk);
+    json.Member("message", "");
+    json.Key("package");
+    json.BeginObject();
+    std::visit([&](const auto& read) { WriteJson(read, json); }, package);
+    json.EndObject();
+  } catch (const transfer::PackageError& error) {
+    json.Member("exit", kExitFailure);
+    json.Member("message", file + ": " + error.what() + " (" + error.reason() + ")");
+    json.NullMember("package");
+    json.EndObject();
+    json.Finish();
+    return kExitFailure;
+  }
+  json.EndObject();
+  json.Finish();
+  out.flush();
+  return out ? kExitOk : kExitFailure;
+}
+
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() == 2 && args[0] == "show") return Show(args[1], out, err);
+  if (args.size() == 3 && args[0] == "show" && (args[1] == "--json" || args[2] == "--json")) {
+    return ShowJson(args[1] == "--json" ? args[2] : args[1], out);
+  }
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     PrintUsage(out, "package");
     return kExitOk;
@@ -77,7 +156,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
 const Registrar registrar(CommandGroup{
     "package",
-    "package show FILE    print the kind, title, protocol class and content of a .SPX or .PRX package",
+    "package show [--json] FILE    print the kind, title, protocol class and content of a .SPX or .PRX package\n"
+    "                              (--json: one JSON document, also for a file that is no package)",
     Run,
 });
 

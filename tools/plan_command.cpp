@@ -11,6 +11,7 @@
 #include "transfer/packages.h"
 #include "transfer/presets.h"
 #include "transfer/session_plans.h"
+#include "json_output.h"
 #include "transfer_cli.h"
 
 namespace vantrel::tool {
@@ -38,8 +39,27 @@ std::string WithoutLineEnd(const std::string& line) {
   return line.ends_with('\n') ? line.substr(0, line.size() - 1) : line;
 }
 
+// What a diff or an install found, for the --json document; the plain
+// output is printed from the same values as they come.
+struct InstallFacts {
+  std::optional<transfer::PackageTitle> title;
+  std::string package_class;
+  std::string layout;
+  std::optional<std::string> chosen;
+  bool dry_run = false;
+  std::optional<transfer::PlanDestination> destination;
+  bool exists = false;
+  bool same = false;
+  std::vector<transfer::StagesDiffLine> stages;
+  // The backup archive the install made of the file it replaced.
+  std::optional<std::string> backup;
+};
+
 // diff and install: `install` says which.
-int DiffOrInstall(const std::vector<std::string>& args, bool install, std::ostream& out, std::ostream& err) {
+int DiffOrInstallSteps(const std::vector<std::string>& args, bool install, const TransferStreams& streams,
+                       InstallFacts& facts) {
+  std::ostream& out = streams.out;
+  std::ostream& err = streams.err;
   const std::string_view command = install ? "install" : "diff";
   std::string problem;
   const std::optional<TransferArgs> parsed = ParseTransferArgs(
@@ -55,8 +75,10 @@ int DiffOrInstall(const std::vector<std::string>& args, bool install, std::ostre
   if ((pool ? 1 : 0) + (client ? 1 : 0) + (parsed->Flag("--default") ? 1 : 0) != 1) {
     return Usage(command, "give one of --pool NAME, --default and --client ID", err);
   }
+  facts.chosen = chosen;
+  facts.dry_run = install && parsed->Flag("--dry-run");
 
-  StreamReporter reporter(out, err);
+  StreamReporter reporter(streams.info, err);
   const common::Installation installation = OpenInstallation(*parsed, err);
   transfer::SessionPlanPackage package;
   try {
@@ -65,6 +87,9 @@ int DiffOrInstall(const std::vector<std::string>& args, bool install, std::ostre
     reporter.Error(transfer::kInstallSessionPlanTitle, std::string(error.what()) + " (" + error.reason() + ")");
     return kExitBadPackage;
   }
+  facts.title = package.title;
+  facts.package_class = package.pclass;
+  facts.layout = package.layout;
   // The confirmation's first line names what the package holds.
   const std::string confirmation = transfer::ConfirmationText(package);
   out << platform::EscapeControlCharacters(confirmation.substr(0, confirmation.find('\n'))) << '\n';
@@ -84,6 +109,7 @@ int DiffOrInstall(const std::vector<std::string>& args, bool install, std::ostre
           transfer::CheckSessionPlanInstall(installation, package, destination, reporter)) {
     return OutcomeExit(*refused);
   }
+  facts.destination = destination;
 
   std::optional<std::vector<std::string>> before;
   try {
@@ -92,6 +118,7 @@ int DiffOrInstall(const std::vector<std::string>& args, bool install, std::ostre
     err << "vantrel-tool plan " << command << ": " << platform::EscapeControlCharacters(error.what()) << '\n';
     return kExitFailure;
   }
+  facts.exists = before.has_value();
   out << "destination: " << Shown(destination.path) << (before ? " (exists, would be replaced)" : " (new file)")
       << '\n';
   // Equal lines may still differ on disk (LF against CR LF line ends): only
@@ -104,8 +131,10 @@ int DiffOrInstall(const std::vector<std::string>& args, bool install, std::ostre
       same = false;
     }
   }
+  facts.same = same;
   const std::vector<std::string> none;
-  for (const transfer::StagesDiffLine& line : transfer::DiffStages(before ? *before : none, package.stage)) {
+  facts.stages = transfer::DiffStages(before ? *before : none, package.stage);
+  for (const transfer::StagesDiffLine& line : facts.stages) {
     const char* mark = line.change == transfer::LineChange::kKept    ? "  "
                        : line.change == transfer::LineChange::kAdded ? "+ "
                                                                      : "- ";
@@ -119,7 +148,7 @@ int DiffOrInstall(const std::vector<std::string>& args, bool install, std::ostre
     return same ? kExitNothingNeeded : kExitInstalled;
   }
   if (same) return kExitNothingNeeded;
-  switch (Confirm(*parsed, "Install this session plan?", err)) {
+  switch (Confirm(*parsed, "Install this session plan?", streams.prompt)) {
     case Confirmation::kGoOn: break;
     case Confirmation::kDeclined:
       err << "vantrel-tool plan install: not confirmed; nothing was written\n";
@@ -131,10 +160,102 @@ int DiffOrInstall(const std::vector<std::string>& args, bool install, std::ostre
   const transfer::PlanInstallResult written =
       transfer::WriteSessionPlanInstall(installation, package, destination, reporter);
   PrintBackupLine(written.backup, out);
+  facts.backup = BackupHostPath(written.backup);
   return OutcomeExit(written.outcome);
 }
 
-int Export(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+const char* ChangeName(transfer::LineChange change) {
+  switch (change) {
+    case transfer::LineChange::kKept: return "kept";
+    case transfer::LineChange::kRemoved: return "removed";
+    case transfer::LineChange::kAdded: break;
+  }
+  return "added";
+}
+
+// The --json document of a diff or an install: the same values the plain
+// text is printed from.
+void WriteInstallJson(std::ostream& out, std::string_view command, int exit, TransferRun run,
+                      std::string_view message, const InstallFacts& facts) {
+  JsonWriter json(out);
+  json.BeginObject();
+  WriteJsonHead(json, command, exit, run, message);
+  json.Key("package");
+  if (facts.title) {
+    json.BeginObject();
+    WriteJsonTitle(json, *facts.title);
+    json.HostMember("class", facts.package_class);
+    json.HostMember("layout", facts.layout);
+    json.EndObject();
+  } else {
+    json.Null();
+  }
+  json.Key("class");
+  facts.chosen ? json.HostText(*facts.chosen) : json.Null();
+  json.Member("dry_run", facts.dry_run);
+  json.Key("destination");
+  if (facts.destination) {
+    json.BeginObject();
+    json.Member("path", facts.destination->path);
+    json.Member("exists", facts.exists);
+    json.Key("client");
+    facts.destination->client_id ? json.Text(*facts.destination->client_id) : json.Null();
+    json.EndObject();
+  } else {
+    json.Null();
+  }
+  json.Key("files");
+  json.BeginArray();
+  if (facts.destination) {
+    json.BeginObject();
+    json.Member("path", facts.destination->path);
+    json.Member("action", facts.same ? "keep" : facts.exists ? "rewrite" : "create");
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("stages");
+  json.BeginArray();
+  for (const transfer::StagesDiffLine& line : facts.stages) {
+    json.BeginObject();
+    json.Member("change", ChangeName(line.change));
+    json.HostMember("line", WithoutLineEnd(line.line));
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("backup");
+  facts.backup ? json.Text(*facts.backup) : json.Null();
+  json.EndObject();
+  json.Finish();
+}
+
+int DiffOrInstall(const std::vector<std::string>& args, bool install, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> rest = args;
+  InstallFacts facts;
+  if (!TakeJsonFlag(rest)) return DiffOrInstallSteps(args, install, {out, err, out, err}, facts);
+  JsonCapture capture(err);
+  int exit = kExitFailure;
+  try {
+    exit = DiffOrInstallSteps(rest, install, capture.streams(), facts);
+  } catch (const std::exception& error) {
+    capture.streams().err << "vantrel-tool: " << error.what() << '\n';
+  }
+  const TransferRun run = !install ? TransferRun::kDiff : facts.dry_run ? TransferRun::kDryRun : TransferRun::kInstall;
+  WriteInstallJson(out, install ? "plan install" : "plan diff", exit, run, capture.Message(exit), facts);
+  return exit;
+}
+
+// What an export wrote, for the --json document.
+struct ExportFacts {
+  std::optional<std::string> file;
+  std::optional<transfer::PackageTitle> title;
+  std::string package_class;
+  std::string layout;
+  std::size_t lines = 0;
+};
+
+int ExportSteps(const std::vector<std::string>& args, const TransferStreams& streams, ExportFacts& facts) {
+  std::ostream& out = streams.info;
+  std::ostream& err = streams.err;
   std::string problem;
   const std::optional<TransferArgs> parsed =
       ParseTransferArgs(args, 1, {"--client", "--class", "--layout", "--title", "--program", "--data"}, {}, problem);
@@ -180,7 +301,48 @@ int Export(const std::vector<std::string>& args, std::ostream& out, std::ostream
   package.layout = *layout;
   package.pclass = *pclass;
   package.title = transfer::TitleFromTyped(*title);
+  facts.file = parsed->words[0];
+  facts.title = package.title;
+  facts.package_class = package.pclass;
+  facts.layout = package.layout;
+  facts.lines = package.stage.size();
   return transfer::FinishSessionPlanExport(package, parsed->words[0], reporter) ? kExitInstalled : kExitCannotWrite;
+}
+
+void WriteExportJson(std::ostream& out, int exit, std::string_view message, const ExportFacts& facts) {
+  JsonWriter json(out);
+  json.BeginObject();
+  WriteJsonHead(json, "plan export", exit, TransferRun::kExport, message);
+  json.Key("file");
+  exit == kExitInstalled ? json.Text(*facts.file) : json.Null();
+  json.Key("package");
+  if (exit == kExitInstalled) {
+    json.BeginObject();
+    WriteJsonTitle(json, *facts.title);
+    json.HostMember("class", facts.package_class);
+    json.HostMember("layout", facts.layout);
+    json.Member("lines", static_cast<std::uint64_t>(facts.lines));
+    json.EndObject();
+  } else {
+    json.Null();
+  }
+  json.EndObject();
+  json.Finish();
+}
+
+int Export(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> rest = args;
+  ExportFacts facts;
+  if (!TakeJsonFlag(rest)) return ExportSteps(args, {out, err, out, err}, facts);
+  JsonCapture capture(err);
+  int exit = kExitFailure;
+  try {
+    exit = ExportSteps(rest, capture.streams(), facts);
+  } catch (const std::exception& error) {
+    capture.streams().err << "vantrel-tool: " << error.what() << '\n';
+  }
+  WriteExportJson(out, exit, capture.Message(exit), facts);
+  return exit;
 }
 
 // What --help adds below the usage lines: what each command does, the
@@ -195,6 +357,14 @@ void PrintHelp(std::ostream& out) {
          "  A destination that already holds the package's bytes is left as it is (2).\n"
          "export: the session plan of client ID for class C and layout L, with the title T, into OUT.SPX.\n"
          "FOLDER is the program folder (C:\\Arvel or a host path); client data is FOLDER\\Clients unless --data.\n"
+         "--json: instead of the text, one JSON document on standard output, whatever the outcome (a question\n"
+         "  still goes to standard error). Every document has \"command\", \"outcome\" (installed, would_install,\n"
+         "  written, failed, nothing_needed, refused, bad_package, cannot_write, not_confirmed, usage), \"exit\"\n"
+         "  and \"message\". diff and install add \"package\" {\"title\",\"class\",\"layout\"} or null, \"class\",\n"
+         "  \"dry_run\", \"destination\" {\"path\",\"exists\",\"client\"} or null, \"files\" [{\"path\",\"action\":\n"
+         "  rewrite|create|keep}], \"stages\" [{\"change\": kept|removed|added,\"line\"}] and \"backup\" (the\n"
+         "  backup archive, or null); export adds \"file\" and \"package\" {\"title\",\"class\",\"layout\",\"lines\"},\n"
+         "  null unless written. Host text is UTF-8.\n"
       << TransferExitHelp() << '\n';
 }
 
@@ -204,10 +374,10 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
 const Registrar registrar(CommandGroup{
     "plan",
-    "plan diff PACKAGE (--pool NAME | --default | --client ID) --class C --program FOLDER [--data FOLDER]\n"
+    "plan diff PACKAGE (--pool NAME | --default | --client ID) --class C --program FOLDER [--data FOLDER] [--json]\n"
     "plan install PACKAGE (--pool NAME | --default | --client ID) --class C --program FOLDER "
-    "[--data FOLDER] [--yes] [--dry-run]\n"
-    "plan export --client ID --class C --layout L --title T --program FOLDER [--data FOLDER] OUT.SPX",
+    "[--data FOLDER] [--yes] [--dry-run] [--json]\n"
+    "plan export --client ID --class C --layout L --title T --program FOLDER [--data FOLDER] [--json] OUT.SPX",
     Run,
 });
 

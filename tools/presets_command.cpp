@@ -13,6 +13,8 @@
 #include "transfer/packages.h"
 #include "transfer/presets.h"
 #include "transfer/session_plans.h"
+#include "json_output.h"
+#include "progress_line.h"
 #include "transfer_cli.h"
 
 namespace vantrel::tool {
@@ -101,8 +103,23 @@ int Usage(std::string_view command, std::string_view problem, std::ostream& err)
   return TransferUsage("presets", command, problem, err);
 }
 
+// What a diff or an install found, for the --json document; the plain
+// output is printed from the same values as they come.
+struct InstallFacts {
+  std::optional<transfer::PackageTitle> title;
+  std::string package_class;
+  std::optional<std::string> chosen;
+  bool dry_run = false;
+  std::optional<transfer::PresetInstallPlan> plan;
+  // The backup archive the install made of the files it replaced.
+  std::optional<std::string> backup;
+};
+
 // diff and install: `install` says which.
-int DiffOrInstall(const std::vector<std::string>& args, bool install, std::ostream& out, std::ostream& err) {
+int DiffOrInstallSteps(const std::vector<std::string>& args, bool install, const TransferStreams& streams,
+                       InstallFacts& facts) {
+  std::ostream& out = streams.out;
+  std::ostream& err = streams.err;
   const std::string_view command = install ? "install" : "diff";
   std::string problem;
   const std::optional<TransferArgs> parsed =
@@ -113,8 +130,10 @@ int DiffOrInstall(const std::vector<std::string>& args, bool install, std::ostre
   if (parsed->words.size() != 1) return Usage(command, "expected one PACKAGE", err);
   if (!chosen || !parsed->Value("--program")) return Usage(command, "--class and --program are required", err);
   if (!IsProtocolClass(*chosen)) return Usage(command, "--class must be SMR, AT or EXP", err);
+  facts.chosen = chosen;
+  facts.dry_run = install && parsed->Flag("--dry-run");
 
-  StreamReporter reporter(out, err);
+  StreamReporter reporter(streams.info, err);
   const common::Installation installation = OpenInstallation(*parsed, err);
   transfer::PresetPackage package;
   try {
@@ -123,13 +142,17 @@ int DiffOrInstall(const std::vector<std::string>& args, bool install, std::ostre
     reporter.Error(transfer::kInstallPresetsTitle, std::string(error.what()) + " (" + error.reason() + ")");
     return kExitBadPackage;
   }
+  facts.title = package.title;
+  facts.package_class = package.pclass;
   out << "This " << Shown(package.pclass) << " presets file : " << platform::EscapeControlCharacters(
                                                                           transfer::ShownTitle(package.title))
       << "\ninto class " << Shown(*chosen) << " of " << Shown(installation.ProgramFolder().str()) << '\n';
 
-  transfer::PreparedPresetInstall prepared = transfer::PreparePresetInstall(installation, package, *chosen, reporter);
+  ProgressLine progress(streams.prompt, ProgressLine::ForStandardError());
+  transfer::PreparedPresetInstall prepared =
+      transfer::PreparePresetInstall(installation, package, *chosen, reporter, &progress);
   if (const InstallOutcome* refused = std::get_if<InstallOutcome>(&prepared)) return RefusalExit(*refused);
-  const transfer::PresetInstallPlan& plan = std::get<transfer::PresetInstallPlan>(prepared);
+  const transfer::PresetInstallPlan& plan = facts.plan.emplace(std::get<transfer::PresetInstallPlan>(std::move(prepared)));
   PrintPlan(plan, *chosen, out);
   out.flush();
 
@@ -138,7 +161,7 @@ int DiffOrInstall(const std::vector<std::string>& args, bool install, std::ostre
     return plan.merges.empty() ? kExitNothingNeeded : kExitInstalled;
   }
   if (!plan.merges.empty()) {
-    switch (Confirm(*parsed, "Install these presets?", err)) {
+    switch (Confirm(*parsed, "Install these presets?", streams.prompt)) {
       case Confirmation::kGoOn: break;
       case Confirmation::kDeclined:
         err << "vantrel-tool presets install: not confirmed; nothing was written\n";
@@ -152,7 +175,116 @@ int DiffOrInstall(const std::vector<std::string>& args, bool install, std::ostre
   const transfer::PresetInstallResult written =
       transfer::WritePresetInstall(installation, package, *chosen, plan.merges, reporter);
   PrintBackupLine(written.backup, out);
+  facts.backup = BackupHostPath(written.backup);
   return RefusalExit(written.outcome);
+}
+
+const char* FateName(transfer::LayoutFate fate) {
+  switch (fate) {
+    case transfer::LayoutFate::kRewritten: return "rewrite";
+    case transfer::LayoutFate::kUnchanged: return "keep";
+    case transfer::LayoutFate::kNoPresetFile: return "no_preset_file";
+    case transfer::LayoutFate::kNotInCatalogue: break;
+  }
+  return "not_in_catalogue";
+}
+
+// The --json document of a diff or an install: the same plan the plain
+// text is printed from.
+void WriteInstallJson(std::ostream& out, std::string_view command, int exit, TransferRun run,
+                      std::string_view message, const InstallFacts& facts) {
+  JsonWriter json(out);
+  json.BeginObject();
+  WriteJsonHead(json, command, exit, run, message);
+  json.Key("package");
+  if (facts.title) {
+    json.BeginObject();
+    WriteJsonTitle(json, *facts.title);
+    json.HostMember("class", facts.package_class);
+    json.EndObject();
+  } else {
+    json.Null();
+  }
+  json.Key("class");
+  facts.chosen ? json.HostText(*facts.chosen) : json.Null();
+  json.Member("dry_run", facts.dry_run);
+
+  const std::vector<transfer::PresetLayoutPlan> no_layouts;
+  const std::vector<transfer::PresetLayoutPlan>& layouts = facts.plan ? facts.plan->layouts : no_layouts;
+  json.Key("files");
+  json.BeginArray();
+  for (const transfer::PresetLayoutPlan& layout : layouts) {
+    if (layout.fate != transfer::LayoutFate::kRewritten && layout.fate != transfer::LayoutFate::kUnchanged) continue;
+    json.BeginObject();
+    json.Member("path", layout.path);
+    json.Member("action", FateName(layout.fate));
+    json.EndObject();
+  }
+  json.EndArray();
+
+  json.Key("layouts");
+  json.BeginArray();
+  std::size_t merge = 0;
+  for (const transfer::PresetLayoutPlan& layout : layouts) {
+    json.BeginObject();
+    json.HostMember("code", layout.code);
+    json.Member("action", FateName(layout.fate));
+    json.Key("path");
+    layout.path.empty() ? json.Null() : json.Text(layout.path);
+    json.Key("changed");
+    json.BeginArray();
+    const transfer::PresetMerge* rewrite =
+        layout.fate == transfer::LayoutFate::kRewritten ? &facts.plan->merges[merge++] : nullptr;
+    std::size_t kept = layout.kept;
+    if (rewrite) {
+      kept = rewrite->kept;
+      for (const transfer::PresetChange& change : rewrite->changes) {
+        if (!change.from) continue;
+        json.BeginObject();
+        json.HostMember("key", change.key);
+        json.HostMember("from", *change.from);
+        json.HostMember("to", change.to);
+        json.EndObject();
+      }
+    }
+    json.EndArray();
+    json.Key("added");
+    json.BeginArray();
+    if (rewrite) {
+      for (const transfer::PresetChange& change : rewrite->changes) {
+        if (change.from) continue;
+        json.BeginObject();
+        json.HostMember("key", change.key);
+        json.HostMember("value", change.to);
+        json.EndObject();
+      }
+    }
+    json.EndArray();
+    json.Member("kept", static_cast<std::uint64_t>(kept));
+    json.Member("comments_dropped", static_cast<std::uint64_t>(rewrite ? CommentLines(layout.path) : 0));
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("backup");
+  facts.backup ? json.Text(*facts.backup) : json.Null();
+  json.EndObject();
+  json.Finish();
+}
+
+int DiffOrInstall(const std::vector<std::string>& args, bool install, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> rest = args;
+  InstallFacts facts;
+  if (!TakeJsonFlag(rest)) return DiffOrInstallSteps(args, install, {out, err, out, err}, facts);
+  JsonCapture capture(err);
+  int exit = kExitFailure;
+  try {
+    exit = DiffOrInstallSteps(rest, install, capture.streams(), facts);
+  } catch (const std::exception& error) {
+    capture.streams().err << "vantrel-tool: " << error.what() << '\n';
+  }
+  const TransferRun run = !install ? TransferRun::kDiff : facts.dry_run ? TransferRun::kDryRun : TransferRun::kInstall;
+  WriteInstallJson(out, install ? "presets install" : "presets diff", exit, run, capture.Message(exit), facts);
+  return exit;
 }
 
 std::vector<std::string> SplitCodes(const std::string& list) {
@@ -167,7 +299,17 @@ std::vector<std::string> SplitCodes(const std::string& list) {
   return codes;
 }
 
-int Export(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+// What an export wrote, for the --json document.
+struct ExportFacts {
+  std::optional<std::string> file;
+  std::optional<transfer::PackageTitle> title;
+  std::string package_class;
+  std::vector<std::string> layouts;
+};
+
+int ExportSteps(const std::vector<std::string>& args, const TransferStreams& streams, ExportFacts& facts) {
+  std::ostream& out = streams.info;
+  std::ostream& err = streams.err;
   std::string problem;
   const std::optional<TransferArgs> parsed =
       ParseTransferArgs(args, 1, {"--class", "--layouts", "--title", "--program", "--data"}, {}, problem);
@@ -212,7 +354,49 @@ int Export(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
   package.title = transfer::TitleFromTyped(*title);
   package.pclass = *pclass;
+  facts.file = parsed->words[0];
+  facts.title = package.title;
+  facts.package_class = package.pclass;
+  for (const auto& layout : package.layouts) facts.layouts.push_back(layout.first);
   return transfer::FinishPresetExport(package, parsed->words[0], reporter) ? kExitInstalled : kExitCannotWrite;
+}
+
+void WriteExportJson(std::ostream& out, int exit, std::string_view message, const ExportFacts& facts) {
+  JsonWriter json(out);
+  json.BeginObject();
+  WriteJsonHead(json, "presets export", exit, TransferRun::kExport, message);
+  json.Key("file");
+  exit == kExitInstalled ? json.Text(*facts.file) : json.Null();
+  json.Key("package");
+  if (exit == kExitInstalled) {
+    json.BeginObject();
+    WriteJsonTitle(json, *facts.title);
+    json.HostMember("class", facts.package_class);
+    json.Key("layouts");
+    json.BeginArray();
+    for (const std::string& code : facts.layouts) json.HostText(code);
+    json.EndArray();
+    json.EndObject();
+  } else {
+    json.Null();
+  }
+  json.EndObject();
+  json.Finish();
+}
+
+int Export(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::vector<std::string> rest = args;
+  ExportFacts facts;
+  if (!TakeJsonFlag(rest)) return ExportSteps(args, {out, err, out, err}, facts);
+  JsonCapture capture(err);
+  int exit = kExitFailure;
+  try {
+    exit = ExportSteps(rest, capture.streams(), facts);
+  } catch (const std::exception& error) {
+    capture.streams().err << "vantrel-tool: " << error.what() << '\n';
+  }
+  WriteExportJson(out, exit, capture.Message(exit), facts);
+  return exit;
 }
 
 // What --help adds below the usage lines: what each command does, the
@@ -228,6 +412,14 @@ void PrintHelp(std::ostream& out) {
          "export: the presets of class C for the layouts given (missing or empty files left out), with the\n"
          "  title T, into OUT.PRX.\n"
          "FOLDER is the program folder (C:\\Arvel or a host path); client data is FOLDER\\Clients unless --data.\n"
+         "--json: instead of the text, one JSON document on standard output, whatever the outcome (a question\n"
+         "  still goes to standard error). Every document has \"command\", \"outcome\" (installed, would_install,\n"
+         "  written, failed, nothing_needed, refused, bad_package, cannot_write, not_confirmed, usage), \"exit\"\n"
+         "  and \"message\". diff and install add \"package\" {\"title\",\"class\"} or null, \"class\", \"dry_run\",\n"
+         "  \"files\" [{\"path\",\"action\": rewrite|keep}], \"layouts\" [{\"code\",\"action\": rewrite|keep|\n"
+         "  no_preset_file|not_in_catalogue,\"path\",\"changed\" [{\"key\",\"from\",\"to\"}],\"added\" [{\"key\",\n"
+         "  \"value\"}],\"kept\",\"comments_dropped\"}] and \"backup\" (the backup archive, or null); export adds\n"
+         "  \"file\" and \"package\" {\"title\",\"class\",\"layouts\"}, null unless written. Host text is UTF-8.\n"
       << TransferExitHelp() << '\n';
 }
 
@@ -237,9 +429,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
 const Registrar registrar(CommandGroup{
     "presets",
-    "presets diff PACKAGE --class C --program FOLDER [--data FOLDER]\n"
-    "presets install PACKAGE --class C --program FOLDER [--data FOLDER] [--yes] [--dry-run]\n"
-    "presets export --class C --layouts 5,8 --title T --program FOLDER [--data FOLDER] OUT.PRX",
+    "presets diff PACKAGE --class C --program FOLDER [--data FOLDER] [--json]\n"
+    "presets install PACKAGE --class C --program FOLDER [--data FOLDER] [--yes] [--dry-run] [--json]\n"
+    "presets export --class C --layouts 5,8 --title T --program FOLDER [--data FOLDER] [--json] OUT.PRX",
     Run,
 });
 

@@ -12,6 +12,7 @@
 #include "platform/host_text.h"
 #include "platform/terminal.h"
 #include "platform/terminal_text.h"
+#include "transfer/session_plans.h"
 
 namespace vantrel::tool {
 
@@ -106,15 +107,17 @@ void StreamReporter::Info(std::string_view title, std::string_view text) {
   out_ << title << ": " << MessageLines(text) << '\n';
 }
 
-void PrintBackupLine(const std::optional<std::string>& backup, std::ostream& out) {
-  if (!backup) return;
-  std::string shown = *backup;
+std::optional<std::string> BackupHostPath(const std::optional<std::string>& backup) {
+  if (!backup) return std::nullopt;
   try {
-    shown = platform::AbsoluteHostPath(*backup);
+    return platform::AbsoluteHostPath(*backup);
   } catch (const platform::FileError&) {
-    // The Windows path still names it.
+    return backup;  // the Windows path still names it
   }
-  out << "backup: " << Shown(shown) << '\n';
+}
+
+void PrintBackupLine(const std::optional<std::string>& backup, std::ostream& out) {
+  if (const std::optional<std::string> path = BackupHostPath(backup)) out << "backup: " << Shown(*path) << '\n';
 }
 
 std::string Shown(std::string_view host_bytes) {
@@ -130,6 +133,51 @@ Confirmation Confirm(const TransferArgs& args, std::string_view question, std::o
   std::transform(answer.begin(), answer.end(), answer.begin(),
                  [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
   return answer == "y" || answer == "yes" ? Confirmation::kGoOn : Confirmation::kDeclined;
+}
+
+bool TakeJsonFlag(std::vector<std::string>& args) {
+  const auto json = std::remove(args.begin(), args.end(), std::string("--json"));
+  const bool found = json != args.end();
+  args.erase(json, args.end());
+  return found;
+}
+
+std::string_view JsonOutcome(int exit, TransferRun run) {
+  switch (exit) {
+    case kExitInstalled:
+      return run == TransferRun::kInstall ? "installed" : run == TransferRun::kExport ? "written" : "would_install";
+    case kExitFailure: return "failed";
+    case kExitNothingNeeded: return "nothing_needed";
+    case kExitRefused: return "refused";
+    case kExitBadPackage: return "bad_package";
+    case kExitCannotWrite: return "cannot_write";
+    case kExitDeclined: return "not_confirmed";
+    case kExitUsage: return "usage";
+    default: return "failed";
+  }
+}
+
+JsonCapture::JsonCapture(std::ostream& real_err) : real_err_(real_err) {}
+
+std::string JsonCapture::Message(int exit) const {
+  std::string told = told_.str();
+  if (exit == kExitUsage) {
+    const std::size_t usage = told.find("\nusage:\n");
+    if (usage != std::string::npos) told.resize(usage + 1);
+  }
+  while (!told.empty() && told.back() == '\n') told.pop_back();
+  return told;
+}
+
+void WriteJsonHead(JsonWriter& json, std::string_view command, int exit, TransferRun run, std::string_view message) {
+  json.Member("command", command);
+  json.Member("outcome", JsonOutcome(exit, run));
+  json.Member("exit", exit);
+  json.Member("message", message);
+}
+
+void WriteJsonTitle(JsonWriter& json, const transfer::PackageTitle& title) {
+  json.Member("title", transfer::ShownTitle(title));
 }
 
 int TransferUsage(std::string_view group, std::string_view command, std::string_view problem, std::ostream& err) {

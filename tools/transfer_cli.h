@@ -7,11 +7,15 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/installation.h"
+#include "json_output.h"
+#include "transfer/packages.h"
 #include "transfer/reporter.h"
 
 namespace vantrel::tool {
@@ -91,6 +95,10 @@ class StreamReporter : public transfer::Reporter {
   std::ostream& err_;
 };
 
+// The archive an install kept the replaced files in, as an absolute host
+// path a script can use.
+std::optional<std::string> BackupHostPath(const std::optional<std::string>& backup);
+
 // "backup: <path>" on `out`, the archive an install kept the replaced files
 // in, as a host path a script can use; nothing without one.
 void PrintBackupLine(const std::optional<std::string>& backup, std::ostream& out);
@@ -111,5 +119,64 @@ Confirmation Confirm(const TransferArgs& args, std::string_view question, std::o
 inline constexpr std::string_view kNoTerminalText =
     "standard input is not a terminal, so the install cannot be confirmed; give --yes to install without asking, "
     "or --dry-run to see what it would do";
+
+// ---- --json ----
+
+// Removes every "--json" word from args (the subcommand's options) and
+// answers whether there was one.
+bool TakeJsonFlag(std::vector<std::string>& args);
+
+// Where a transfer command's words go. Plainly: the diff on `out`,
+// successes on `info` (the same stream), refusals and failures on `err`,
+// the question on `prompt` (standard error). Under --json the plain text is
+// dropped, the reports and refusals are kept for the document's message,
+// and the question still goes to standard error, outside the document.
+struct TransferStreams {
+  std::ostream& out;
+  std::ostream& err;
+  std::ostream& info;
+  std::ostream& prompt;
+};
+
+// Which kind of run a document reports: a diff, an install (maybe a dry
+// run) or an export; with the exit code it gives the outcome's name.
+enum class TransferRun { kDiff, kDryRun, kInstall, kExport };
+
+// The outcome's name for exit code `exit`: "installed" (0, an install),
+// "would_install" (0, a diff or a dry run), "written" (0, an export),
+// "failed" (1), "nothing_needed" (2), "refused" (3), "bad_package" (4),
+// "cannot_write" (5), "not_confirmed" (6), "usage" (64).
+std::string_view JsonOutcome(int exit, TransferRun run);
+
+// A command run under --json: the plain text goes nowhere and what it
+// would have told on standard error (and its success reports) is kept as
+// the message. The streams to hand the command are streams().
+class JsonCapture {
+ public:
+  explicit JsonCapture(std::ostream& real_err);
+  TransferStreams streams() { return {discard_, told_, told_, real_err_}; }
+  // What was told, without its last line end; for a wrong command line
+  // (64) only the problem, not the usage list that follows it.
+  std::string Message(int exit) const;
+
+ private:
+  class NullBuffer : public std::streambuf {
+   protected:
+    int overflow(int c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize count) override { return count; }
+  };
+  NullBuffer null_;
+  std::ostream discard_{&null_};
+  std::ostringstream told_;
+  std::ostream& real_err_;
+};
+
+// The members every transfer document starts with: "command", "outcome",
+// "exit", "message". The caller has opened the document's object.
+void WriteJsonHead(JsonWriter& json, std::string_view command, int exit, TransferRun run, std::string_view message);
+
+// A package title as the document gives it (UTF-8, whichever kind of
+// string the package holds).
+void WriteJsonTitle(JsonWriter& json, const transfer::PackageTitle& title);
 
 }  // namespace vantrel::tool

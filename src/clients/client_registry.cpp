@@ -114,7 +114,10 @@ ScanFindings ClientRegistry::Scan(ScanKind kind, const std::optional<std::string
   ScanFindings findings;
   // The missing code of the entry now listed under each id.
   std::unordered_map<std::string, size_t> missing_of_id;
+  common::ProgressCounter progress(reporter_ != nullptr ? reporter_->progress() : nullptr, kScanProgressText,
+                                   kept.size());
   for (const auto& [lower_name, name] : kept) {
+    progress.Step();
     std::optional<platform::HostFolder> client;
     try {
       client = data->Sub(name);

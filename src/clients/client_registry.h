@@ -28,6 +28,7 @@
 #include "clients/privacy.h"
 #include "common/edict.h"
 #include "common/installation.h"
+#include "common/progress.h"
 #include "formats/settings_dict.h"
 
 namespace vantrel::clients {
@@ -42,7 +43,13 @@ class RegistryReporter {
   // Shows the busy notice with `text` until EndBusy.
   virtual void BeginBusy(const std::string& text) = 0;
   virtual void EndBusy() = 0;
+  // Where a scan counts the client folders it examines; none by default
+  // (the GUI's notice is drawn once and not updated).
+  virtual common::ProgressSink* progress() { return nullptr; }
 };
+
+// What a scan's progress is called.
+inline constexpr std::string_view kScanProgressText = "Examining client folders";
 
 // The busy notice text of scans.
 inline constexpr std::string_view kScanBusyText = "Busy examining client files...";

@@ -138,7 +138,7 @@ PresetMergeError::PresetMergeError(std::string code, std::string path, const std
       path_(std::move(path)) {}
 
 PresetInstallPlan PlanPresetInstallInDetail(const common::Installation& installation, std::string_view chosen,
-                                            const PresetPackage& package) {
+                                            const PresetPackage& package, common::ProgressSink* progress) {
   // The package's layouts by code, looked up once per catalogue entry: a
   // package of many layouts costs time linear in their number. The flag
   // marks the codes the catalogue named.
@@ -149,7 +149,10 @@ PresetInstallPlan PlanPresetInstallInDetail(const common::Installation& installa
     by_code.emplace(code, std::make_pair(&presets, false));
   }
   PresetInstallPlan plan;
-  for (const std::string& code : GetListOfLayouts(LayoutListMode::kCode)) {
+  const std::vector<std::string> catalogue = GetListOfLayouts(LayoutListMode::kCode);
+  common::ProgressCounter counter(progress, kPlanProgressText, catalogue.size());
+  for (const std::string& code : catalogue) {
+    counter.Step();
     detail::CountPackageSteps(1);
     const auto found = by_code.find(code);
     if (found == by_code.end() || found->second.second) continue;
@@ -210,13 +213,14 @@ PresetWriteResult WritePresetMerges(const std::vector<PresetMerge>& merges) {
 }
 
 PreparedPresetInstall PreparePresetInstall(const common::Installation& installation, const PresetPackage& package,
-                                           std::string_view chosen, Reporter& reporter) {
+                                           std::string_view chosen, Reporter& reporter,
+                                           common::ProgressSink* progress) {
   if (!ClassesCompatible(package.pclass, chosen)) {
     reporter.Error(kInstallPresetsTitle, "Improper format for presets");
     return InstallOutcome::kIncompatible;
   }
   try {
-    return PlanPresetInstallInDetail(installation, chosen, package);
+    return PlanPresetInstallInDetail(installation, chosen, package, progress);
   } catch (const PresetFileError& error) {
     reporter.Error(kInstallPresetsTitle, std::string(error.what()) + "\n\nNo preset file was changed.");
     return InstallOutcome::kUnreadableFile;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/installation.h"
+#include "common/progress.h"
 #include "formats/settings_dict.h"
 #include "transfer/packages.h"
 #include "transfer/reporter.h"
@@ -135,8 +136,12 @@ struct PresetInstallPlan {
 // package's layouts plus the catalogue. Throws PresetFileError for a local
 // file that does not read, PresetMergeError for a merge that would not read
 // back. This one plan is what a preview shows and what the install writes.
+// `progress` (may be null) is told how many catalogue layouts are done.
 PresetInstallPlan PlanPresetInstallInDetail(const common::Installation& installation, std::string_view chosen,
-                                            const PresetPackage& package);
+                                            const PresetPackage& package, common::ProgressSink* progress = nullptr);
+
+// What the plan's progress is called.
+inline constexpr std::string_view kPlanProgressText = "Comparing presets";
 // The merges of PlanPresetInstallInDetail alone.
 std::vector<PresetMerge> PlanPresetInstall(const common::Installation& installation, std::string_view chosen,
                                            const PresetPackage& package);
@@ -167,7 +172,8 @@ enum class InstallOutcome {
 // (kIncompatible, kUnreadableFile, kUnreadableResult).
 using PreparedPresetInstall = std::variant<PresetInstallPlan, InstallOutcome>;
 PreparedPresetInstall PreparePresetInstall(const common::Installation& installation, const PresetPackage& package,
-                                           std::string_view chosen, Reporter& reporter);
+                                           std::string_view chosen, Reporter& reporter,
+                                           common::ProgressSink* progress = nullptr);
 
 // What the second half did, and where it kept the files it replaced.
 struct PresetInstallResult {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -13,6 +14,8 @@
 #include "clients/client_index.h"
 #include "formats/object_stream.h"
 #include "formats/stream_print.h"
+#include "platform/terminal_text.h"
+#include "support/json_parser.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 
@@ -164,6 +167,59 @@ TEST_F(ClientsToolTest, ConcurrentRebuildsAlwaysLeaveAWholeIndex) {
     ASSERT_TRUE(clients.has_value()) << "round " << round;
     EXPECT_EQ(clients->Keys(), (std::vector<std::string>{"Alice", "bob", "carl"})) << "round " << round;
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "Clients.indexWORK"))) << "round " << round;
+  }
+}
+
+// A scan shows how far it has come on standard error when that is a
+// terminal (script(1) makes one), and wipes the line at the end; into a pipe
+// it writes nothing.
+TEST_F(ClientsToolTest, ScanShowsProgressOnATerminalOnly) {
+  for (int number = 0; number < 250; ++number) {
+    const std::string id = "c" + std::to_string(number);
+    Client(id, id, "Name " + id, "CODE" + id, {"SMR"});
+  }
+  const std::size_t live = hidden_ok_ ? 253 : 254;
+  const std::string folder = dir_.path().string();
+
+  const auto piped = Tool({"clients", "index", folder});
+  ASSERT_EQ(piped.exit_code, 0) << piped.err;
+  EXPECT_EQ(piped.err, "");
+
+  const std::string command = std::string(VANTREL_TOOL_PATH) + " clients index " + folder + " > /dev/null";
+  const auto shown = testing::RunProcess(
+      {"/bin/sh", "-c", "\"$0\" -qec \"$1\" /dev/null < /dev/null", testing::FindProgram("script"), command});
+  ASSERT_EQ(shown.exit_code, 0) << shown.out << shown.err;
+  const std::string count = std::to_string(live);
+  const std::string last = "Examining client folders: 100% (" + count + " of " + count + ")";
+  const std::size_t at = shown.out.find("\r" + last);
+  ASSERT_NE(at, std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("\rExamining client folders: 0% (0 of " + std::to_string(live) + ")"), std::string::npos);
+  // At most one line per per cent, and the line wiped after the last.
+  std::size_t lines = 0;
+  for (std::size_t from = 0; (from = shown.out.find("\rExamining", from)) != std::string::npos; ++from) ++lines;
+  EXPECT_LE(lines, 101u);
+  EXPECT_GE(lines, 2u);
+  EXPECT_NE(shown.out.find("\r" + std::string(last.size(), ' ') + "\r", at), std::string::npos) << shown.out;
+}
+
+TEST_F(ClientsToolTest, ListAsJsonGivesTheSameLinesWithIdAndClass) {
+  Client("Zed", "Zed", "Z\xE9 \"q\" \\ \x1B[2J", "CODEZED", {"SMR"});
+  for (const bool protocol : {false, true}) {
+    std::vector<std::string> args = {"clients", "list", dir_.path().string()};
+    if (protocol) args.insert(args.begin() + 2, "--protocol");
+    const auto plain = Tool(args);
+    args.insert(args.begin() + 2, "--json");
+    const auto json = Tool(args);
+    ASSERT_EQ(json.exit_code, 0) << json.err;
+    testing::JsonValue document;
+    ASSERT_NO_THROW(document = testing::ParseJson(json.out)) << json.out;
+    std::string lines;
+    for (const testing::JsonValue& client : document["clients"].items) {
+      lines += platform::EscapeControlCharacters(client["line"].String()) + "\n";
+      EXPECT_EQ(client["class"].IsNull(), !protocol);
+    }
+    EXPECT_EQ(lines, plain.out);
+    EXPECT_EQ(document["clients"].items.back()["id"].String(), "Zed");
   }
 }
 

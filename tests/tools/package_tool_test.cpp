@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/host_text.h"
+#include "support/json_parser.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "formats/object_stream.h"
@@ -96,6 +98,63 @@ TEST(PackageToolTest, RefusesAsTheInstallWouldAndExitsOne) {
     EXPECT_NE(result.err.find(std::string(": ") + message + " ("), std::string::npos) << result.err;
   }
 }
+
+// --json: one document for a package of either kind and for a file that is
+// none; hostile text from the package stays valid JSON and carries what the
+// plain output shows.
+struct JsonShowRow {
+  const char* quirk;
+  const char* file;
+  int exit_code;
+  const char* kind;   // "" when no package
+  std::string title;  // UTF-8
+};
+
+void PrintTo(const JsonShowRow& row, std::ostream* out) { *out << row.quirk; }
+
+class PackageJsonTest : public ::testing::TestWithParam<JsonShowRow> {};
+
+TEST_P(PackageJsonTest, GivesOneDocument) {
+  testing::TempDir dir;
+  transfer::WriteSessionPlanPackage((dir / "p.SPX").string(),
+                                    {{"Evil \"q\" \\ \x1B]0;x\x07 \xE9", false}, "SMR", "8",
+                                     {"1\tBase\x1B[2Jline\n", std::string("2\0x\r\x93gone", 10)}});
+  const formats::ConfigDict values{{"a.b\x1B", "v\x9B\x81"}};
+  transfer::WritePresetPackage((dir / "p.PRX").string(), {{"T \xC3\xA9 \"", true}, "SMR", {{"8", values}}});
+  dir.Write("text.PRX", "not an archive");
+  const testing::ProcessResult result = Tool({"package", "show", "--json", (dir / GetParam().file).string()});
+  EXPECT_EQ(result.exit_code, GetParam().exit_code) << result.err;
+  EXPECT_EQ(result.err, "");
+  testing::JsonValue document;
+  ASSERT_NO_THROW(document = testing::ParseJson(result.out)) << result.out;
+  EXPECT_EQ(document["exit"].Integer(), GetParam().exit_code);
+  if (std::string(GetParam().kind).empty()) {
+    EXPECT_TRUE(document["package"].IsNull());
+    EXPECT_NE(document["message"].String().find("Invalid file format"), std::string::npos);
+    return;
+  }
+  const testing::JsonValue& package = document["package"];
+  EXPECT_EQ(package["kind"].String(), GetParam().kind);
+  EXPECT_EQ(package["title"].String(), GetParam().title);
+  if (package["kind"].String() == "session_plan") {
+    ASSERT_EQ(package["stage"].items.size(), 2u);
+    EXPECT_EQ(package["stage"].items[0].String(), "1\tBase\x1B[2Jline");
+    EXPECT_EQ(package["stage"].items[1].String(), platform::HostToUtf8(std::string("2\0x\r\x93gone", 10)));
+  } else {
+    const testing::JsonValue& value = package["layouts"].items.at(0)["values"].items.at(0);
+    EXPECT_EQ(value["key"].String(), "a.b\x1B");
+    EXPECT_EQ(value["value"].String(), platform::HostToUtf8("v\x9B\x81"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PackageJsonTest,
+    ::testing::Values(JsonShowRow{"HostileSessionPlan", "p.SPX", 0, "session_plan",
+                                  platform::HostToUtf8("Evil \"q\" \\ \x1B]0;x\x07 \xE9")},
+                      JsonShowRow{"PresetsWithATextTitle", "p.PRX", 0, "presets", "T \xC3\xA9 \""},
+                      JsonShowRow{"NoPackage", "text.PRX", 1, "", ""},
+                      JsonShowRow{"NoFile", "missing.SPX", 1, "", ""}),
+    [](const ::testing::TestParamInfo<JsonShowRow>& info) { return info.param.quirk; });
 
 }  // namespace
 }  // namespace vantrel

@@ -1,6 +1,7 @@
 // The scripted transfers (vantrel-tool presets and plan), run as separate
 // processes between two demo installations, without a display.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -14,8 +15,11 @@
 #include "demo/demo_installation.h"
 #include "formats/settings_file.h"
 #include "platform/files.h"
+#include "platform/host_text.h"
+#include "support/json_parser.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "transfer/packages.h"
 
 namespace vantrel {
 namespace {
@@ -24,6 +28,8 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using testing::ProcessResult;
 using testing::ReadFileBytes;
+using testing::JsonValue;
+using testing::ParseJson;
 using testing::TempDir;
 
 // Every file below `folder`, relative path to exact bytes.
@@ -372,6 +378,267 @@ TEST(TransferToolHelp, ListsEveryExitCode) {
       EXPECT_THAT(help.out, HasSubstr(code)) << group;
     }
   }
+}
+
+// ---- --json ----
+
+// One row per command and outcome: exactly one document on standard
+// output, whatever the outcome, with the exit code, the outcome's name and
+// the message the plain command tells; nothing on standard error.
+struct JsonRow {
+  const char* quirk;
+  std::vector<std::string> args;  // as ExitRow, and "@C" a package of changed SMR presets, "@O" a new file
+  int exit_code;
+  const char* outcome;
+  const char* message;  // part of the message
+};
+
+void PrintTo(const JsonRow& row, std::ostream* out) { *out << row.quirk; }
+
+class TransferJsonTest : public TransferToolTest, public ::testing::WithParamInterface<JsonRow> {};
+
+TEST_P(TransferJsonTest, GivesOneDocumentWithTheOutcome) {
+  const std::map<std::string, std::string> files = {
+      {"@S", Out("smr.SPX")}, {"@X", Out("exp.SPX")},  {"@A", Out("at.PRX")}, {"@M", Out("smr.PRX")},
+      {"@C", Out("c.PRX")},   {"@T", Out("text.PRX")}, {"@O", Out("new.PRX")}, {"@P", to_}, {"@F", from_}};
+  ASSERT_EQ(Tool({"plan", "export", "--client", "Bob", "--class", "SMR", "--layout", "8", "--title", "p",
+                  "--program", from_, files.at("@S")}).exit_code, 0);
+  ASSERT_EQ(Tool({"plan", "export", "--client", "Morgan-P", "--class", "EXP", "--layout", "8x", "--title", "p",
+                  "--program", from_, files.at("@X")}).exit_code, 0);
+  ASSERT_EQ(Tool({"presets", "export", "--class", "AT", "--layouts", "5", "--title", "a", "--program", from_,
+                  files.at("@A")}).exit_code, 0);
+  ASSERT_EQ(Tool({"presets", "export", "--class", "SMR", "--layouts", "5", "--title", "s", "--program", from_,
+                  files.at("@M")}).exit_code, 0);
+  ASSERT_EQ(Tool({"presets", "export", "--class", "SMR", "--layouts", "8", "--title", "c", "--program", from_,
+                  files.at("@C")}).exit_code, 0);
+  work_.Write("text.PRX", "not a package\n");
+
+  std::vector<std::string> args;
+  for (const std::string& arg : GetParam().args) args.push_back(files.count(arg) ? files.at(arg) : arg);
+  const ProcessResult result = Tool(args);
+  EXPECT_EQ(result.exit_code, GetParam().exit_code) << result.out << result.err;
+  EXPECT_EQ(result.err, "");
+  JsonValue document;
+  ASSERT_NO_THROW(document = ParseJson(result.out)) << result.out;
+  EXPECT_EQ(document["command"].String(), args[0] + " " + args[1]);
+  EXPECT_EQ(document["exit"].Integer(), GetParam().exit_code);
+  EXPECT_EQ(document["outcome"].String(), GetParam().outcome);
+  EXPECT_THAT(document["message"].String(), HasSubstr(GetParam().message));
+  // A usage error's message is the problem, not the usage list after it.
+  EXPECT_THAT(document["message"].String(), ::testing::Not(HasSubstr("usage:")));
+  if (args[1] != "export") {
+    EXPECT_TRUE(document["backup"].IsNull());
+  }
+}
+
+const JsonRow kJsonRows[] = {
+    {"PresetDiff", {"presets", "diff", "@C", "--class", "SMR", "--program", "@P", "--json"}, 0, "would_install", ""},
+    {"PresetInstall", {"presets", "install", "--json", "@C", "--class", "SMR", "--program", "@P", "--yes"}, 0,
+     "installed", "Installing Presets: Success updating presets"},
+    {"PresetDryRun", {"presets", "install", "@C", "--class", "SMR", "--program", "@P", "--dry-run", "--json"}, 0,
+     "would_install", ""},
+    {"PresetsAlreadyThere", {"presets", "install", "@M", "--class", "SMR", "--program", "@P", "--yes", "--json"}, 2,
+     "nothing_needed", "Installing Presets: No presets needed installation!"},
+    {"PresetsIntoAnIncompatibleClass",
+     {"presets", "install", "@A", "--class", "SMR", "--program", "@P", "--yes", "--json"}, 3, "refused",
+     "Installing Presets: Improper format for presets"},
+    {"TextFileAsPresetPackage", {"presets", "diff", "@T", "--class", "SMR", "--program", "@P", "--json"}, 4,
+     "bad_package", "Installing Presets: Invalid file format"},
+    {"PresetInstallWithoutTerminalOrYes", {"presets", "install", "@C", "--class", "SMR", "--program", "@P", "--json"},
+     64, "usage", "standard input is not a terminal"},
+    {"UnknownClass", {"presets", "diff", "@M", "--class", "ABC", "--program", "@P", "--json"}, 64, "usage",
+     "--class must be SMR, AT or EXP"},
+    {"PresetExport", {"presets", "export", "--class", "SMR", "--layouts", "5,8", "--title", "t", "--program", "@F",
+                      "@O", "--json"}, 0, "written", "Creating Installable Presets: Success! \n("},
+    {"PresetExportOfALayoutOutsideTheCatalogue",
+     {"presets", "export", "--class", "SMR", "--layouts", "77", "--title", "t", "--program", "@F", "@O", "--json"}, 64,
+     "usage", "\"77\" is not a layout of this installation"},
+    {"PlanDiff", {"plan", "diff", "@S", "--class", "SMR", "--default", "--program", "@P", "--json"}, 0,
+     "would_install", ""},
+    {"PlanInstall", {"plan", "install", "@S", "--class", "SMR", "--pool", "x", "--program", "@P", "--yes", "--json"},
+     0, "installed", "Installing Session Plan: Success (SMR layout 8 )"},
+    {"PlanIntoAnIncompatibleClass",
+     {"plan", "install", "@S", "--class", "AT", "--default", "--program", "@P", "--yes", "--json"}, 3, "refused",
+     "Installing Session Plan: Improper format for session plan"},
+    {"PlanOfALayoutTheClassHasNoPresetsFor",
+     {"plan", "diff", "@X", "--class", "SMR", "--pool", "x", "--program", "@P", "--json"}, 3, "refused",
+     "Not supported in this configuration of Arvel"},
+    {"PlanIntoAClientWithoutTheClassFolder",
+     {"plan", "install", "@X", "--class", "EXP", "--client", "mfischer", "--program", "@P", "--yes", "--json"}, 5,
+     "cannot_write", "Installing Session Plan: Could not write the session plan"},
+    {"NoSuchClient", {"plan", "diff", "@S", "--class", "SMR", "--client", "nobody", "--program", "@P", "--json"}, 1,
+     "failed", "there is no client nobody"},
+    {"PresetPackageAsSessionPlan", {"plan", "diff", "@M", "--class", "SMR", "--default", "--program", "@P", "--json"},
+     4, "bad_package", "Installing Session Plan: Invalid file format"},
+    {"PlanExport", {"plan", "export", "--client", "Bob", "--class", "SMR", "--layout", "8", "--title", "t",
+                    "--program", "@F", "@O", "--json"}, 0, "written", "Creating Installable Session Plan: Success!"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, TransferJsonTest, ::testing::ValuesIn(kJsonRows),
+                         [](const ::testing::TestParamInfo<JsonRow>& info) { return info.param.quirk; });
+
+// The document and the plain diff are printed from the same plan: the same
+// files, the same values changed and added, the same counts.
+TEST_F(TransferToolTest, PresetJsonCarriesTheFactsOfThePlainDiff) {
+  const std::string package = Out("moved.PRX");
+  ASSERT_EQ(Tool({"presets", "export", "--class", "SMR", "--layouts", "8,5,14ab", "--title", "Moved presets",
+                  "--program", from_, package}).exit_code, 0);
+  const std::vector<std::string> args = {"presets", "diff", package, "--class", "SMR", "--program", to_};
+  const ProcessResult plain = Tool(args);
+  std::vector<std::string> json_args = args;
+  json_args.push_back("--json");
+  const ProcessResult json = Tool(json_args);
+  ASSERT_EQ(plain.exit_code, 0) << plain.err;
+  ASSERT_EQ(json.exit_code, 0) << json.err;
+  const ClaimedDiff claimed = ParseDiff(plain.out);
+  const JsonValue document = ParseJson(json.out);
+  EXPECT_EQ(document["package"]["title"].String(), "Moved presets");
+  EXPECT_EQ(document["package"]["class"].String(), "SMR");
+  EXPECT_EQ(document["class"].String(), "SMR");
+  EXPECT_FALSE(document["dry_run"].boolean);
+
+  ClaimedDiff from_json;
+  std::set<std::string> kept_files;
+  for (const JsonValue& file : document["files"].items) {
+    if (file["action"].String() == "rewrite") from_json.files.insert(file["path"].String());
+    if (file["action"].String() == "keep") kept_files.insert(file["path"].String());
+  }
+  std::size_t comments = 0;
+  for (const JsonValue& layout : document["layouts"].items) {
+    if (layout["action"].String() != "rewrite") continue;
+    std::map<std::string, std::string>& values = from_json.values[layout["path"].String()];
+    for (const JsonValue& change : layout["changed"].items) values[change["key"].String()] = change["to"].String();
+    for (const JsonValue& added : layout["added"].items) values[added["key"].String()] = added["value"].String();
+    EXPECT_EQ(layout["changed"].items.size(), 1u);
+    EXPECT_EQ(layout["changed"].items[0]["from"].String(), "180");
+    EXPECT_EQ(layout["kept"].Integer(), 20);
+    comments += layout["comments_dropped"].Integer();
+  }
+  EXPECT_EQ(from_json.files, claimed.files);
+  EXPECT_EQ(from_json.values, claimed.values);
+  EXPECT_EQ(comments, 1u);  // as the plain diff says: "its 1 comment line"
+  // Layout 5: every value the same, so its file is kept.
+  EXPECT_EQ(std::count_if(kept_files.begin(), kept_files.end(),
+                          [](const std::string& path) { return path.ends_with("presets.5"); }),
+            1)
+      << json.out;
+}
+
+TEST_F(TransferToolTest, PlanJsonCarriesTheLinesOfThePlainDiff) {
+  const std::string package = Out("plan.SPX");
+  ASSERT_EQ(Tool({"plan", "export", "--client", "Bob", "--class", "SMR", "--layout", "8", "--title", "Beta plan 2",
+                  "--program", from_, package}).exit_code, 0);
+  for (const std::vector<std::string>& way : {std::vector<std::string>{"--default"},
+                                              std::vector<std::string>{"--pool", "new one"}}) {
+    std::vector<std::string> args = {"plan", "diff", package, "--class", "SMR", "--program", to_};
+    args.insert(args.end(), way.begin(), way.end());
+    const ProcessResult plain = Tool(args);
+    args.push_back("--json");
+    const ProcessResult json = Tool(args);
+    ASSERT_EQ(plain.exit_code, 0) << plain.err;
+    ASSERT_EQ(json.exit_code, 0) << json.err;
+    const JsonValue document = ParseJson(json.out);
+    std::vector<std::string> plain_lines;
+    for (const std::string& line : Lines(plain.out)) {
+      if (line.starts_with("  ") || line.starts_with("- ") || line.starts_with("+ ")) plain_lines.push_back(line);
+    }
+    std::vector<std::string> json_lines;
+    for (const JsonValue& line : document["stages"].items) {
+      const std::string& change = line["change"].String();
+      json_lines.push_back((change == "kept" ? "  " : change == "removed" ? "- " : "+ ") + line["line"].String());
+    }
+    EXPECT_EQ(json_lines, plain_lines);
+    const bool exists = way[0] == "--default";
+    EXPECT_THAT(plain.out, HasSubstr("destination: " + document["destination"]["path"].String() +
+                                     (exists ? " (exists, would be replaced)" : " (new file)")));
+    EXPECT_EQ(document["destination"]["exists"].boolean, exists);
+    ASSERT_EQ(document["files"].items.size(), 1u);
+    EXPECT_EQ(document["files"].items[0]["action"].String(), exists ? "rewrite" : "create");
+    EXPECT_EQ(document["package"]["layout"].String(), "8");
+  }
+}
+
+// Hostile text from a package: quotes, backslashes, control bytes and host
+// bytes outside ASCII in the title and in the values. The document is
+// valid JSON all the same and gives the text as the plain output shows it
+// (host bytes as their characters).
+TEST_F(TransferToolTest, HostileTextInAPackageStillGivesValidJson) {
+  const std::string hostile = "Caf\xe9 \"q\" \\ \x01\x1b[2J \x93x\x94";
+  const std::string hostile_utf8 = platform::HostToUtf8(hostile);
+  transfer::PresetPackage presets;
+  presets.title = {hostile, false};
+  presets.pclass = "SMR";
+  formats::ConfigDict values;
+  values.Set("baseline.duration", hostile);
+  presets.layouts.emplace_back("8", std::move(values));
+  transfer::WritePresetPackage(Out("hostile.PRX"), presets);
+  transfer::SessionPlanPackage plan;
+  plan.title = {"\xe2\x80\x9c" "Beta\" \\ \x01" "\xe2\x80\x9d", true};
+  plan.pclass = "SMR";
+  plan.layout = "8";
+  plan.stage = {"1 " + hostile + "\n", "2\n"};
+  transfer::WriteSessionPlanPackage(Out("hostile.SPX"), plan);
+
+  const ProcessResult presets_json =
+      Tool({"presets", "diff", Out("hostile.PRX"), "--class", "SMR", "--program", to_, "--json"});
+  ASSERT_EQ(presets_json.exit_code, 0) << presets_json.out;
+  JsonValue document;
+  ASSERT_NO_THROW(document = ParseJson(presets_json.out)) << presets_json.out;
+  EXPECT_EQ(document["package"]["title"].String(), hostile_utf8);
+  ASSERT_EQ(document["layouts"].items.size(), 1u);
+  EXPECT_EQ(document["layouts"].items[0]["changed"].items.at(0)["to"].String(), hostile_utf8);
+
+  const ProcessResult plan_json =
+      Tool({"plan", "diff", Out("hostile.SPX"), "--class", "SMR", "--default", "--program", to_, "--json"});
+  ASSERT_EQ(plan_json.exit_code, 0) << plan_json.out;
+  ASSERT_NO_THROW(document = ParseJson(plan_json.out)) << plan_json.out;
+  EXPECT_EQ(document["package"]["title"].String(), plan.title.data);
+  bool found = false;
+  for (const JsonValue& line : document["stages"].items) found = found || line["line"].String() == "1 " + hostile_utf8;
+  EXPECT_TRUE(found) << plan_json.out;
+}
+
+// With --json the question still goes to standard error, outside the
+// document, and is answered there.
+TEST_F(TransferToolTest, JsonInstallAsksOnStandardErrorOutsideTheDocument) {
+  const std::string package = Out("plan.SPX");
+  ASSERT_EQ(Tool({"plan", "export", "--client", "Bob", "--class", "SMR", "--layout", "8", "--title", "p",
+                  "--program", from_, package}).exit_code, 0);
+  const std::string document = Out("document.json");
+  const std::string command = std::string(VANTREL_TOOL_PATH) + " plan install " + package +
+                              " --pool asked --class SMR --program " + to_ + " --json > " + document;
+  const ProcessResult result = testing::RunProcess(
+      {"/bin/sh", "-c", "printf 'y\\n' | \"$0\" -qec \"$1\" /dev/null", testing::FindProgram("script"), command});
+  EXPECT_EQ(result.exit_code, 0) << result.out << result.err;
+  EXPECT_THAT(result.out, HasSubstr("Install this session plan? [y/N] "));
+  const JsonValue parsed = ParseJson(ReadFileBytes(document));
+  EXPECT_EQ(parsed["outcome"].String(), "installed");
+  EXPECT_TRUE(fs::exists(work_.path() / "Arvel/Preferences/SMR/stages$asked.8"));
+}
+
+// Comparing a package with the installation shows its progress on
+// standard error when that is a terminal (script(1) makes one) and wipes it;
+// a pipe gets nothing (the exit rows compare standard error).
+TEST_F(TransferToolTest, PresetDiffShowsProgressOnATerminalOnly) {
+  const std::string package = Out("moved.PRX");
+  ASSERT_EQ(Tool({"presets", "export", "--class", "SMR", "--layouts", "8,5", "--title", "m", "--program", from_,
+                  package}).exit_code, 0);
+  const ProcessResult piped = Tool({"presets", "diff", package, "--class", "SMR", "--program", to_});
+  ASSERT_EQ(piped.exit_code, 0) << piped.err;
+  EXPECT_EQ(piped.err, "");
+
+  const std::string command = std::string(VANTREL_TOOL_PATH) + " presets diff " + package +
+                              " --class SMR --program " + to_ + " --json > /dev/null";
+  const ProcessResult shown = testing::RunProcess(
+      {"/bin/sh", "-c", "\"$0\" -qec \"$1\" /dev/null < /dev/null", testing::FindProgram("script"), command});
+  ASSERT_EQ(shown.exit_code, 0) << shown.out;
+  const std::size_t last = shown.out.rfind("\rComparing presets: 100% (");
+  ASSERT_NE(last, std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("\rComparing presets: 0% (0 of "), std::string::npos) << shown.out;
+  const std::size_t end = shown.out.find(')', last);
+  ASSERT_NE(end, std::string::npos);
+  const std::string wipe = "\r" + std::string(end - last, ' ') + "\r";
+  EXPECT_NE(shown.out.find(wipe, end), std::string::npos) << shown.out;
 }
 
 }  // namespace
