@@ -46,10 +46,15 @@ int List(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     return kExitUsage;
   }
   // Names are the host's bytes: shown as UTF-8, and escaped so that a
-  // terminal cannot take them as commands.
-  for (const clients::ClientLine& line : clients::ListClientLines(RegistryFor(*folder), mode, std::nullopt, scan)) {
-    out << platform::EscapeControlCharacters(platform::HostToUtf8(line.text)) << '\n';
-  }
+  // terminal cannot take them as commands. Each line is printed as it is
+  // made, through one buffer.
+  std::string shown;
+  clients::ForEachClientLine(RegistryFor(*folder), mode, [&](const clients::ClientLineView& line) {
+    shown.clear();
+    platform::AppendHostTextForTerminal(shown, line.text);
+    shown.push_back('\n');
+    out.write(shown.data(), static_cast<std::streamsize>(shown.size()));
+  }, std::nullopt, scan);
   out.flush();
   return out ? kExitOk : kExitFailure;
 }

@@ -239,6 +239,20 @@ const ListOutputRow kListOutputRows[] = {
      "fay                              Fay Text\n"
      "gil                              \n"
      "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX Long Id\n"},
+    // The text and the byte string key name one client: the first key's
+    // place, the last record.
+    {"TextAndByteKeyAreOneClient",
+     [] {
+       StreamValue index = StreamValue::Dict();
+       index.Set(StreamValue::Text("hal"), Record(B("hal"), B("First Hal"), B("C1"), {B("SMR")}));
+       index.Set(B("gus"), Record(B("gus"), B("Gus"), B("C2"), {B("AT")}));
+       index.Set(B("hal"), Record(B("hal"), B("Second Hal"), B("C3"), {B("EXP")}));
+       return index;
+     },
+     "AT   gus                              Gus\n"
+     "EXP  hal                              Second Hal\n",
+     "gus                              Gus\n"
+     "hal                              Second Hal\n"},
     {"EmptyIndexListsNothing", [] { return StreamValue::Dict(); }, "", ""},
     {"NotADictionaryIsRebuilt", [] { return StreamValue::List({B("bob")}); }, kRebuiltProtocol, kRebuiltPlain},
     {"RecordOfThreeIsRebuilt",
