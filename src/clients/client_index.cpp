@@ -271,7 +271,10 @@ class LineMaker {
 
   template <class Record>
   void Emit(std::vector<std::pair<std::string_view, const Record*>>& order) {
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return LowerLess(a.first, b.first); });
+    const auto less = [](const auto& a, const auto& b) { return LowerLess(a.first, b.first); };
+    // An index written by a scan is already in this order (folders are
+    // visited by their lower-cased names): one pass finds that out.
+    if (!std::is_sorted(order.begin(), order.end(), less)) std::stable_sort(order.begin(), order.end(), less);
     for (const auto& [key, record] : order) Emit(*record);
   }
 

@@ -1,5 +1,6 @@
 #include "transfer/packages.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "clients/layouts.h"
@@ -214,7 +215,9 @@ bool IsPlainLayoutCode(std::string_view code) {
 }
 
 std::optional<std::string> PresetEntryFault(std::string_view key, std::string_view value) {
-  if (key.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
+  // One pass over each string: these checks run for every entry of every
+  // package read, and a search per refused character costs a call per byte.
+  if (std::any_of(key.begin(), key.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; })) {
     return "a key holds a line break or NUL";
   }
   const std::size_t stop = key.find('.');
@@ -228,7 +231,7 @@ std::optional<std::string> PresetEntryFault(std::string_view key, std::string_vi
       std::string_view(" \t#;[").find(option.front()) != std::string_view::npos) {
     return "key \"" + std::string(key) + "\" has no usable option name";
   }
-  if (value.find_first_of(std::string_view("\r\0", 2)) != std::string_view::npos) {
+  if (std::any_of(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\0'; })) {
     return "the value of \"" + std::string(key) + "\" holds a carriage return or NUL";
   }
   return std::nullopt;
