@@ -1,6 +1,7 @@
 // vantrel-tool package: look into session plan and preset packages through
 // the reader the install actions use.
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -72,29 +73,31 @@ void Print(const transfer::SessionPlanPackage& package, std::ostream& stream) {
   }
 }
 
-void Print(const transfer::PresetPackage& package, std::ostream& stream) {
+void Print(const transfer::PresetPackageView& package, std::ostream& stream) {
   Printer out(stream);
   out.Text("kind: preset package").End();
-  PrintTitle(package.title, out);
-  out.Text("protocol class: ").Shown(package.pclass).End();
-  for (const auto& [code, presets] : package.layouts) {
-    out.Text("layout ").Shown(code).Text(": ").Number(presets.size()).Text(" values").End();
-    for (const auto& [key, value] : presets) out.Text("  ").Shown(key).Text(" = ").Shown(value).End();
-  }
-  for (const transfer::IgnoredEntry& ignored : package.ignored) {
+  PrintTitle(package.header().title, out);
+  out.Text("protocol class: ").Shown(package.header().pclass).End();
+  package.ForEachLayout(
+      [&](std::string_view code, std::size_t count) {
+        out.Text("layout ").Shown(code).Text(": ").Number(count).Text(" values").End();
+      },
+      [&](std::string_view key, std::string_view value) { out.Text("  ").Shown(key).Text(" = ").Shown(value).End(); });
+  for (const transfer::IgnoredEntry& ignored : package.header().ignored) {
     out.Text("ignored entry ").Utf8(ignored.key).Text(": ").Utf8(ignored.reason).End();
   }
 }
 
 int Show(const std::string& file, std::ostream& out, std::ostream& err) {
-  transfer::AnyPackage package;
+  // A preset package is printed from its decoded payload, without a copy.
+  std::optional<transfer::AnyPackageView> package;
   try {
-    package = transfer::ReadAnyPackage(file);
+    package = transfer::ReadAnyPackageView(file);
   } catch (const transfer::PackageError& error) {
     err << "vantrel-tool package show: " << file << ": " << error.what() << " (" << error.reason() << ")\n";
     return kExitFailure;
   }
-  std::visit([&](const auto& read) { Print(read, out); }, package);
+  std::visit([&](const auto& read) { Print(read, out); }, *package);
   out.flush();
   return out ? kExitOk : kExitFailure;
 }
