@@ -312,6 +312,8 @@ namespace {
 // either ended or, when it turned out to be refused or ignored, dropped.
 class LayoutSink {
  public:
+  // Room for `count` layouts, called once their cost has been charged.
+  virtual void Reserve(std::size_t count) = 0;
   virtual void Begin(const std::string& code, const StreamValue& presets) = 0;
   virtual void Entry(std::string_view key, std::string_view value) = 0;
   virtual void End(std::string&& code) = 0;
@@ -336,6 +338,7 @@ void CheckPresetPayload(const StreamValue& payload, const std::vector<std::strin
   std::unordered_set<std::string> taken;
   Charge(budget, formats::HeapCost(payload.size() * (sizeof(package.layouts[0]) + 2 * sizeof(void*) +
                                                      sizeof(std::string))));
+  sink.Reserve(payload.size());
   taken.reserve(payload.size());
   std::string key_scratch;
   std::string value_scratch;
@@ -400,6 +403,7 @@ void CheckPresetPayload(const StreamValue& payload, const std::vector<std::strin
 class PresetBuilder final : public LayoutSink {
  public:
   explicit PresetBuilder(PresetPackage& package) : package_(package) {}
+  void Reserve(std::size_t count) override { package_.layouts.reserve(count); }
   void Begin(const std::string&, const StreamValue& presets) override {
     presets_ = formats::ConfigDict();
     presets_.Reserve(presets.size());
@@ -419,7 +423,6 @@ PresetPackage DecodePresetPackageFor(std::string_view archive_bytes, const std::
   formats::MemoryBudget budget = formats::MemoryBudget::WithLimit(PackageReadLimit(archive_bytes.size()));
   const StreamValue payload = Payload(archive_bytes, kPresetMember, budget);
   PresetPackage package;
-  package.layouts.reserve(payload.size());
   PresetBuilder builder(package);
   CheckPresetPayload(payload, strict_codes, budget, package, builder);
   return package;
@@ -431,6 +434,7 @@ PresetPackage DecodePresetPackageFor(std::string_view archive_bytes, const std::
 class PresetPackageView::Collector final : public LayoutSink {
  public:
   explicit Collector(PresetPackageView& view) : view_(view) {}
+  void Reserve(std::size_t count) override { view_.layouts_.reserve(count); }
   void Begin(const std::string&, const StreamValue& presets) override {
     const auto entries = presets.entries();
     merging_ = std::any_of(entries.begin(), entries.end(), [](const formats::StreamEntry& item) { return item.key.is_text(); });
