@@ -3,7 +3,8 @@
 // the same identity files, the index rebuild, the lines of the protocol mode
 // from an existing index, and filling the selection list with them.
 // Goals: lines from an existing index within 30 ms; the selection window
-// filled and drawn within 150 ms; the scan at most twice the bare walk.
+// filled and drawn within 150 ms; the scan at most twice the bare walk;
+// `vantrel-tool clients list --protocol` as a whole process within 25 ms.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -26,6 +27,7 @@
 #include "tk/interp.h"
 #include "tk/selection_dialog.h"
 #include "tk/text.h"
+#include "whole_process.h"
 
 namespace {
 
@@ -133,6 +135,15 @@ void BM_ClientLinesFromIndex(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(lines);
 }
 BENCHMARK(BM_ClientLinesFromIndex)->Unit(benchmark::kMillisecond);
+
+// The same lines as the tool prints them, as a whole process: start, read
+// the index, print, exit, in a fresh child each time, so that its fresh
+// pages count as they do for a user (the warm figure above reuses them).
+void BM_ClientLinesWholeProcess(benchmark::State& state) {
+  clients::NewClientIndexNeeded(nullptr, Data().edict(), clients::IndexUpdate::kRebuild);
+  vantrel::bench::TimeWholeProcess(state, VANTREL_TOOL_PATH, {"clients", "list", "--protocol", Data().root().string()});
+}
+BENCHMARK(BM_ClientLinesWholeProcess)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Needs a display (run under xvfb-run); skipped without one.
 void BM_ClientSelectionFill(benchmark::State& state) {

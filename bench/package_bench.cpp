@@ -1,7 +1,8 @@
 // Preset packages: reading and checking a package of 19 layouts with 2,000
 // options each, and the export and install that make and use it (the
 // actions' core with their answers given, no dialogs). Goal: reading and
-// checking that package in at most 20 ms.
+// checking that package in at most 20 ms; `vantrel-tool package show` of it
+// as a whole process, beside the warm read.
 
 #include <stdlib.h>
 
@@ -16,6 +17,7 @@
 #include "platform/files.h"
 #include "transfer/packages.h"
 #include "transfer/presets.h"
+#include "whole_process.h"
 
 namespace {
 
@@ -90,6 +92,31 @@ void BM_PresetPackageRead(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_PresetPackageRead)->Unit(benchmark::kMillisecond);
+
+// The package stored as a file for the tool; removed at the end.
+class PackageFile {
+ public:
+  PackageFile() {
+    std::string pattern = (fs::temp_directory_path() / "vantrel-bench-package-XXXXXX").string();
+    folder_ = mkdtemp(pattern.data());
+    path_ = folder_ + "/presets.PRX";
+    platform::WriteBytesSafely(path_, PackageBytes());
+  }
+  ~PackageFile() { fs::remove_all(folder_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string folder_;
+  std::string path_;
+};
+
+// Start, read and check, print every value, exit, in a fresh child each
+// time: what a user of the tool waits for.
+void BM_PackageShowWholeProcess(benchmark::State& state) {
+  static const PackageFile file;
+  vantrel::bench::TimeWholeProcess(state, VANTREL_TOOL_PATH, {"package", "show", file.path()});
+}
+BENCHMARK(BM_PackageShowWholeProcess)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Collect the 19 files, encode, and store the package: the export after its
 // questions.

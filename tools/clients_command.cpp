@@ -89,15 +89,19 @@ int List(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     return kExitUsage;
   }
   // Names are the host's bytes: shown as UTF-8, and escaped so that a
-  // terminal cannot take them as commands.
+  // terminal cannot take them as commands. Each line is printed as it is
+  // made, through one buffer.
   ScanProgress progress(err);
   if (json) {
     return PrintListJson(clients::ListClientLines(RegistryFor(*folder, &progress), mode, std::nullopt, scan), out);
   }
-  for (const clients::ClientLine& line :
-       clients::ListClientLines(RegistryFor(*folder, &progress), mode, std::nullopt, scan)) {
-    out << platform::EscapeControlCharacters(platform::HostToUtf8(line.text)) << '\n';
-  }
+  std::string shown;
+  clients::ForEachClientLine(RegistryFor(*folder, &progress), mode, [&](const clients::ClientLineView& line) {
+    shown.clear();
+    platform::AppendHostTextForTerminal(shown, line.text);
+    shown.push_back('\n');
+    out.write(shown.data(), static_cast<std::streamsize>(shown.size()));
+  }, std::nullopt, scan);
   out.flush();
   return out ? kExitOk : kExitFailure;
 }

@@ -1,8 +1,10 @@
 // vantrel-tool package: look into session plan and preset packages through
 // the reader the install actions use.
 
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "command_registry.h"
@@ -18,50 +20,86 @@ namespace {
 
 // Text from the package as terminal text: host bytes are turned into
 // UTF-8, and control characters (ESC, CR, NUL...) are shown escaped, so that
-// a package cannot drive the terminal it is shown on.
-std::string Shown(std::string_view host_bytes) {
-  return platform::EscapeControlCharacters(platform::HostToUtf8(host_bytes));
+// a package cannot drive the terminal it is shown on. Each line is made in
+// one reused buffer.
+class Printer {
+ public:
+  explicit Printer(std::ostream& out) : out_(out) {}
+
+  Printer& Text(std::string_view plain) {
+    line_.append(plain);
+    return *this;
+  }
+  Printer& Shown(std::string_view host_bytes) {
+    platform::AppendHostTextForTerminal(line_, host_bytes);
+    return *this;
+  }
+  Printer& Utf8(std::string_view utf8) {
+    platform::AppendEscapedControlCharacters(line_, utf8);
+    return *this;
+  }
+  Printer& Number(std::size_t number) {
+    line_ += std::to_string(number);
+    return *this;
+  }
+  void End() {
+    line_.push_back('\n');
+    out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+    line_.clear();
+  }
+
+ private:
+  std::ostream& out_;
+  std::string line_;
+};
+
+void PrintTitle(const transfer::PackageTitle& title, Printer& out) {
+  out.Text("title: ");
+  if (title.unicode) {
+    out.Utf8(title.data).Text(" (text string)");
+  } else {
+    out.Shown(title.data);
+  }
+  out.End();
 }
 
-void PrintTitle(const transfer::PackageTitle& title, std::ostream& out) {
-  out << "title: " << (title.unicode ? platform::EscapeControlCharacters(title.data) : Shown(title.data))
-      << (title.unicode ? " (text string)" : "") << '\n';
-}
-
-void Print(const transfer::SessionPlanPackage& package, std::ostream& out) {
-  out << "kind: session plan package\n";
+void Print(const transfer::SessionPlanPackage& package, std::ostream& stream) {
+  Printer out(stream);
+  out.Text("kind: session plan package").End();
   PrintTitle(package.title, out);
-  out << "protocol class: " << Shown(package.pclass) << '\n';
-  out << "layout: " << Shown(package.layout) << '\n';
-  out << "stage: " << package.stage.size() << " lines\n";
+  out.Text("protocol class: ").Shown(package.pclass).End();
+  out.Text("layout: ").Shown(package.layout).End();
+  out.Text("stage: ").Number(package.stage.size()).Text(" lines").End();
   for (const std::string& line : package.stage) {
-    out << "  " << Shown(line.ends_with('\n') ? std::string_view(line).substr(0, line.size() - 1) : line) << '\n';
+    out.Text("  ").Shown(line.ends_with('\n') ? std::string_view(line).substr(0, line.size() - 1) : line).End();
   }
 }
 
-void Print(const transfer::PresetPackage& package, std::ostream& out) {
-  out << "kind: preset package\n";
-  PrintTitle(package.title, out);
-  out << "protocol class: " << Shown(package.pclass) << '\n';
-  for (const auto& [code, presets] : package.layouts) {
-    out << "layout " << Shown(code) << ": " << presets.size() << " values\n";
-    for (const auto& [key, value] : presets) out << "  " << Shown(key) << " = " << Shown(value) << '\n';
-  }
-  for (const transfer::IgnoredEntry& ignored : package.ignored) {
-    out << "ignored entry " << platform::EscapeControlCharacters(ignored.key) << ": "
-        << platform::EscapeControlCharacters(ignored.reason) << '\n';
+void Print(const transfer::PresetPackageView& package, std::ostream& stream) {
+  Printer out(stream);
+  out.Text("kind: preset package").End();
+  PrintTitle(package.header().title, out);
+  out.Text("protocol class: ").Shown(package.header().pclass).End();
+  package.ForEachLayout(
+      [&](std::string_view code, std::size_t count) {
+        out.Text("layout ").Shown(code).Text(": ").Number(count).Text(" values").End();
+      },
+      [&](std::string_view key, std::string_view value) { out.Text("  ").Shown(key).Text(" = ").Shown(value).End(); });
+  for (const transfer::IgnoredEntry& ignored : package.header().ignored) {
+    out.Text("ignored entry ").Utf8(ignored.key).Text(": ").Utf8(ignored.reason).End();
   }
 }
 
 int Show(const std::string& file, std::ostream& out, std::ostream& err) {
-  transfer::AnyPackage package;
+  // A preset package is printed from its decoded payload, without a copy.
+  std::optional<transfer::AnyPackageView> package;
   try {
-    package = transfer::ReadAnyPackage(file);
+    package = transfer::ReadAnyPackageView(file);
   } catch (const transfer::PackageError& error) {
     err << "vantrel-tool package show: " << file << ": " << error.what() << " (" << error.reason() << ")\n";
     return kExitFailure;
   }
-  std::visit([&](const auto& read) { Print(read, out); }, package);
+  std::visit([&](const auto& read) { Print(read, out); }, *package);
   out.flush();
   return out ? kExitOk : kExitFailure;
 }

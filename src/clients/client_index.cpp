@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 
 #include "clients/privacy.h"
 #include "clients/registry_environment.h"
@@ -16,14 +17,14 @@ namespace {
 using formats::StreamValue;
 
 // A string of the index as host bytes; see the header for text strings.
-std::optional<std::string> IndexString(const StreamValue& value) {
-  if (value.is_bytes()) return std::string(value.AsBytes());
+std::optional<std::string_view> IndexString(const StreamValue& value) {
+  if (value.is_bytes()) return value.AsBytes();
   if (!value.is_text()) return std::nullopt;
   const std::string_view text = value.AsText();
   if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
     return std::nullopt;
   }
-  return std::string(text);
+  return text;
 }
 
 // What a record costs beyond its strings: the entry, its strings' and its
@@ -50,30 +51,65 @@ class Expansion {
   size_t left_;
 };
 
-std::optional<ClientEntry> IndexEntry(const StreamValue& value, Expansion& expansion) {
-  if (!(value.is_tuple() || value.is_list()) || value.size() != 4) return std::nullopt;
-  if (!expansion.Charge(kRecordCharge)) return std::nullopt;
+// Whether `value` is a well-formed record whose copy fits the budget. The
+// lines are made from records that passed this, without copying them, so
+// the charges are those of the copy ClientDictFromStream would make.
+bool IsIndexEntry(const StreamValue& value, Expansion& expansion) {
+  if (!(value.is_tuple() || value.is_list()) || value.size() != 4) return false;
+  if (!expansion.Charge(kRecordCharge)) return false;
   for (size_t i = 0; i < 3; ++i) {
-    if (!expansion.ChargeString(value[i])) return std::nullopt;
+    if (!expansion.ChargeString(value[i]) || !IndexString(value[i])) return false;
   }
-  ClientEntry entry;
-  std::optional<std::string> id = IndexString(value[0]);
-  std::optional<std::string> full = IndexString(value[1]);
-  std::optional<std::string> code = IndexString(value[2]);
-  if (!id || !full || !code) return std::nullopt;
   const StreamValue& classes = value[3];
-  if (!(classes.is_list() || classes.is_tuple())) return std::nullopt;
-  if (!expansion.Charge(classes.size() * sizeof(std::string))) return std::nullopt;
+  if (!(classes.is_list() || classes.is_tuple())) return false;
+  if (!expansion.Charge(classes.size() * sizeof(std::string))) return false;
   for (const StreamValue& pclass : classes.items()) {
-    if (!expansion.ChargeString(pclass)) return std::nullopt;
-    std::optional<std::string> text = IndexString(pclass);
-    if (!text) return std::nullopt;
-    entry.classes.push_back(std::move(*text));
+    if (!expansion.ChargeString(pclass) || !IndexString(pclass)) return false;
   }
-  entry.id = std::move(*id);
-  entry.full_name = std::move(*full);
-  entry.guid_code = std::move(*code);
+  return true;
+}
+
+// Whether `value` is a dictionary of well-formed records within `budget`.
+bool IsIndex(const StreamValue& value, size_t budget) {
+  if (!value.is_dict()) return false;
+  Expansion expansion(budget);
+  for (const formats::StreamEntry& item : value.entries()) {
+    if (!expansion.ChargeString(item.key) || !IndexString(item.key)) return false;
+    if (!IsIndexEntry(item.value, expansion)) return false;
+  }
+  return true;
+}
+
+// The entry of a record that passed IsIndexEntry.
+ClientEntry IndexEntry(const StreamValue& value) {
+  ClientEntry entry;
+  entry.id = *IndexString(value[0]);
+  entry.full_name = *IndexString(value[1]);
+  entry.guid_code = *IndexString(value[2]);
+  entry.classes.reserve(value[3].size());
+  for (const StreamValue& pclass : value[3].items()) entry.classes.emplace_back(*IndexString(pclass));
   return entry;
+}
+
+// The decoded index when the file is there and usable (see the header),
+// else no value.
+std::optional<StreamValue> ReadIndexValue(const ClientRegistry& registry) {
+  const std::string index = registry.installation().ClientIndex().str();
+  if (!platform::Exists(index)) return std::nullopt;
+  try {
+    size_t budget = 0;
+    StreamValue value = [&] {
+      // The bytes go as soon as they are decoded.
+      const std::string bytes = platform::ReadBytesCapped(index, kIndexFileCap);
+      budget = bytes.size() * kIndexExpansionFactor + kIndexExpansionSlack;
+      return formats::ReadObjectStream(bytes);
+    }();
+    if (IsIndex(value, budget)) return value;
+  } catch (const std::exception&) {
+    // Whatever kept the index from being read (a file error, a bad stream,
+    // memory), the cure is the same: the caller rebuilds it.
+  }
+  return std::nullopt;
 }
 
 // The same registry without its reporter: the rebuilds that follow a
@@ -149,19 +185,7 @@ GuidRepair RepairGuidAndIndex(const ClientRegistry& registry, std::string_view i
 }
 
 ClientDict LoadIndex(const ClientRegistry& registry) {
-  const std::string index = registry.installation().ClientIndex().str();
-  if (platform::Exists(index)) {
-    try {
-      const std::string bytes = platform::ReadBytesCapped(index, kIndexFileCap);
-      const size_t budget = bytes.size() * kIndexExpansionFactor + kIndexExpansionSlack;
-      if (std::optional<ClientDict> clients = ClientDictFromStream(formats::ReadObjectStream(bytes), budget)) {
-        return std::move(*clients);
-      }
-    } catch (const std::exception&) {
-      // Whatever kept the index from being read (a file error, a bad stream,
-      // memory), the cure is the same: the rebuild below replaces it.
-    }
-  }
+  if (std::optional<StreamValue> value = ReadIndexValue(registry)) return *ClientDictFromStream(*value);
   return RebuildIndex(registry);
 }
 
@@ -209,10 +233,107 @@ int UpdateClientGUIDEntry(std::string_view id, const common::Edict& edict) {
 
 namespace {
 
-std::string Padded(std::string_view text, size_t width) {
-  std::string padded(text);
-  if (padded.size() < width) padded.append(width - padded.size(), ' ');
-  return padded;
+void AppendPadded(std::string& out, std::string_view text, size_t width) {
+  out.append(text);
+  if (text.size() < width) out.append(width - text.size(), ' ');
+}
+
+void AppendClientLine(std::string& out, std::string_view id, std::string_view display_name) {
+  AppendPadded(out, id, 32);
+  out.push_back(' ');
+  out.append(display_name);
+}
+
+void AppendProtocolLine(std::string& out, std::string_view pcode, std::string_view id,
+                        std::string_view display_name) {
+  AppendPadded(out, pcode.substr(0, 3), 5);
+  AppendClientLine(out, id, display_name);
+}
+
+// The order of AsciiLower(a) < AsciiLower(b), without making either.
+bool LowerLess(std::string_view a, std::string_view b) noexcept {
+  const size_t common = std::min(a.size(), b.size());
+  for (size_t i = 0; i < common; ++i) {
+    const auto x = static_cast<unsigned char>(platform::AsciiLower(a[i]));
+    const auto y = static_cast<unsigned char>(platform::AsciiLower(b[i]));
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
+// Makes the lines of records in one reused buffer and hands each over as
+// it is made. `Record` is a ClientEntry or an index record that passed
+// IsIndexEntry; the records are taken by their keys' lower-cased order.
+class LineMaker {
+ public:
+  LineMaker(ProtocolMode mode, std::string_view privacy, const ClientLineSink& sink)
+      : mode_(mode), privacy_(privacy), sink_(sink) {}
+
+  template <class Record>
+  void Emit(std::vector<std::pair<std::string_view, const Record*>>& order) {
+    const auto less = [](const auto& a, const auto& b) { return LowerLess(a.first, b.first); };
+    // An index written by a scan is already in this order (folders are
+    // visited by their lower-cased names): one pass finds that out.
+    if (!std::is_sorted(order.begin(), order.end(), less)) std::stable_sort(order.begin(), order.end(), less);
+    for (const auto& [key, record] : order) Emit(*record);
+  }
+
+ private:
+  static std::string_view Id(const ClientEntry& entry) { return entry.id; }
+  static std::string_view FullName(const ClientEntry& entry) { return entry.full_name; }
+  static std::string_view GuidCode(const ClientEntry& entry) { return entry.guid_code; }
+  static const std::vector<std::string>& Classes(const ClientEntry& entry) { return entry.classes; }
+  static std::string_view Id(const StreamValue& record) { return *IndexString(record[0]); }
+  static std::string_view FullName(const StreamValue& record) { return *IndexString(record[1]); }
+  static std::string_view GuidCode(const StreamValue& record) { return *IndexString(record[2]); }
+  static std::span<const StreamValue> Classes(const StreamValue& record) { return record[3].items(); }
+  static std::string_view Class(const std::string& pclass) { return pclass; }
+  static std::string_view Class(const StreamValue& pclass) { return *IndexString(pclass); }
+
+  template <class Record>
+  void Emit(const Record& record) {
+    const std::string_view id = Id(record);
+    if (mode_ == ProtocolMode::kProtocol && Classes(record).empty()) return;
+    shown_ = HIPAAstring(FullName(record), GuidCode(record), privacy_);
+    if (mode_ == ProtocolMode::kPlain) {
+      line_.clear();
+      AppendClientLine(line_, id, shown_);
+      sink_({line_, id, {}});
+      return;
+    }
+    for (const auto& item : Classes(record)) {
+      const std::string_view pclass = Class(item);
+      line_.clear();
+      AppendProtocolLine(line_, pclass, id, shown_);
+      sink_({line_, id, pclass});
+    }
+  }
+
+  ProtocolMode mode_;
+  std::string_view privacy_;
+  const ClientLineSink& sink_;
+  std::string line_;
+  std::string shown_;
+};
+
+void EmitLines(const ClientDict& clients, ProtocolMode mode, std::string_view privacy, const ClientLineSink& sink) {
+  std::vector<std::pair<std::string_view, const ClientEntry*>> order;
+  order.reserve(clients.size());
+  for (const auto& [id, entry] : clients) order.emplace_back(id, &entry);
+  LineMaker(mode, privacy, sink).Emit(order);
+}
+
+void EmitLines(const StreamValue& index, ProtocolMode mode, std::string_view privacy, const ClientLineSink& sink) {
+  std::vector<std::pair<std::string_view, const StreamValue*>> order;
+  order.reserve(index.size());
+  for (const formats::StreamEntry& item : index.entries()) order.emplace_back(*IndexString(item.key), &item.value);
+  LineMaker(mode, privacy, sink).Emit(order);
+}
+
+ClientLineSink Collect(std::vector<ClientLine>& lines) {
+  return [&lines](const ClientLineView& line) {
+    lines.push_back({std::string(line.text), std::string(line.id), std::string(line.pcode)});
+  };
 }
 
 }  // namespace
@@ -231,64 +352,66 @@ StreamValue ClientDictToStream(const ClientDict& clients) {
 }
 
 std::optional<ClientDict> ClientDictFromStream(const StreamValue& value, size_t budget) {
-  if (!value.is_dict()) return std::nullopt;
-  Expansion expansion(budget);
+  if (!IsIndex(value, budget)) return std::nullopt;
   ClientDict clients;
   clients.Reserve(value.size());
-  for (const formats::StreamEntry& item : value.entries()) {
-    if (!expansion.ChargeString(item.key)) return std::nullopt;
-    std::optional<std::string> key = IndexString(item.key);
-    std::optional<ClientEntry> entry = IndexEntry(item.value, expansion);
-    if (!key || !entry) return std::nullopt;
-    clients.Set(*key, std::move(*entry));
-  }
+  for (const formats::StreamEntry& item : value.entries()) clients.Set(*IndexString(item.key), IndexEntry(item.value));
   return clients;
 }
 
 std::string ClientLineText(std::string_view id, std::string_view display_name) {
-  return Padded(id, 32) + " " + std::string(display_name);
+  std::string text;
+  AppendClientLine(text, id, display_name);
+  return text;
 }
 
 std::string ProtocolLineText(std::string_view pcode, std::string_view id, std::string_view display_name) {
-  return Padded(pcode.substr(0, 3), 5) + ClientLineText(id, display_name);
+  std::string text;
+  AppendProtocolLine(text, pcode, id, display_name);
+  return text;
 }
 
 std::string ArchiveLineText(std::string_view id, std::string_view display_name) {
-  return Padded(id, 32) + "  " + std::string(display_name);
+  std::string text;
+  AppendPadded(text, id, 32);
+  text += "  ";
+  text.append(display_name);
+  return text;
 }
 
 std::vector<ClientLine> ClientLinesOf(const ClientDict& clients, ProtocolMode protoflag, std::string_view mode) {
-  std::vector<std::pair<std::string, const ClientEntry*>> order;
-  order.reserve(clients.size());
-  for (const auto& [id, entry] : clients) order.emplace_back(platform::AsciiLower(id), &entry);
-  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-
   std::vector<ClientLine> lines;
-  lines.reserve(order.size() * (protoflag == ProtocolMode::kProtocol ? 2 : 1));
-  for (const auto& [lower, entry] : order) {
-    const std::string shown = HIPAAstring(entry->full_name, entry->guid_code, mode);
-    if (protoflag == ProtocolMode::kPlain) {
-      lines.push_back({ClientLineText(entry->id, shown), entry->id, {}});
-      continue;
-    }
-    for (const std::string& pclass : entry->classes) {
-      lines.push_back({ProtocolLineText(pclass, entry->id, shown), entry->id, pclass});
-    }
-  }
+  lines.reserve(clients.size() * (protoflag == ProtocolMode::kProtocol ? 2 : 1));
+  EmitLines(clients, protoflag, mode, Collect(lines));
   return lines;
+}
+
+void ForEachClientLine(const ClientRegistry& registry, ProtocolMode mode, const ClientLineSink& sink,
+                       const std::optional<std::string>& pattern, ScanKind kind) {
+  const std::string_view privacy = registry.privacy().selection;
+  if (pattern) {
+    EmitLines(ScanClients(registry, kind, pattern), mode, privacy, sink);
+  } else if (kind == ScanKind::kSham) {
+    EmitLines(ScanClients(registry, ScanKind::kSham), mode, privacy, sink);
+  } else if (std::optional<StreamValue> index = ReadIndexValue(registry)) {
+    // A text string key and a byte string key of the same characters are
+    // one client of the dictionary; only the copy merges them.
+    const auto entries = index->entries();
+    if (std::any_of(entries.begin(), entries.end(), [](const formats::StreamEntry& item) { return item.key.is_text(); })) {
+      EmitLines(*ClientDictFromStream(*index), mode, privacy, sink);
+    } else {
+      EmitLines(*index, mode, privacy, sink);
+    }
+  } else {
+    EmitLines(RebuildIndex(registry), mode, privacy, sink);
+  }
 }
 
 std::vector<ClientLine> ListClientLines(const ClientRegistry& registry, ProtocolMode mode,
                                         const std::optional<std::string>& pattern, ScanKind kind) {
-  ClientDict clients;
-  if (pattern) {
-    clients = ScanClients(registry, kind, pattern);
-  } else if (kind == ScanKind::kSham) {
-    clients = ScanClients(registry, ScanKind::kSham);
-  } else {
-    clients = LoadIndex(registry);
-  }
-  return ClientLinesOf(clients, mode, registry.privacy().selection);
+  std::vector<ClientLine> lines;
+  ForEachClientLine(registry, mode, Collect(lines), pattern, kind);
+  return lines;
 }
 
 std::vector<ClientLine> makeClientLines(RegistryReporter* reporter, ProtocolMode protoflag,

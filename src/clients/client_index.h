@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -143,6 +144,14 @@ struct ClientLine {
   friend bool operator==(const ClientLine&, const ClientLine&) = default;
 };
 
+// A line as it is made: the views hold only during the call it is handed to.
+struct ClientLineView {
+  std::string_view text;   // host bytes
+  std::string_view id;
+  std::string_view pcode;  // empty in plain mode
+};
+using ClientLineSink = std::function<void(const ClientLineView&)>;
+
 // "%-32s %s": the id padded to 32 columns (never cut), a blank, the name.
 std::string ClientLineText(std::string_view id, std::string_view display_name);
 // "%-5.3s" followed by the client line: the first three characters of the
@@ -159,6 +168,12 @@ std::string ArchiveLineText(std::string_view id, std::string_view display_name);
 std::vector<ClientLine> ListClientLines(const ClientRegistry& registry, ProtocolMode mode,
                                         const std::optional<std::string>& pattern = std::nullopt,
                                         ScanKind kind = ScanKind::kLive);
+
+// The lines of ListClientLines handed to `sink` one by one as they are
+// made, none kept. From the index they are made straight from the decoded
+// stream, without a copy of its clients.
+void ForEachClientLine(const ClientRegistry& registry, ProtocolMode mode, const ClientLineSink& sink,
+                       const std::optional<std::string>& pattern = std::nullopt, ScanKind kind = ScanKind::kLive);
 
 // ListClientLines of the registry environment (localedict), with the busy
 // notice shown through `reporter`.

@@ -116,6 +116,17 @@ std::string ReadArchiveMember(std::string_view archive_bytes, std::string_view n
     charged = cost;
     return true;
   };
+  // The declared size is only a first reservation, never trusted: it must
+  // fit the cap and the budget like any growth, the reading below still
+  // stops at the cap, and pages reserved but never written cost nothing.
+  // It spares an honest member (which must hold exactly that size, below)
+  // the copies and fresh pages of doubling.
+  zip_stat_t declared;
+  zip_stat_init(&declared);
+  if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(index), 0, &declared) == 0 &&
+      (declared.valid & ZIP_STAT_SIZE) != 0 && declared.size > 0 && declared.size <= limits.max_member_bytes) {
+    grow(static_cast<std::size_t>(declared.size));
+  }
   std::optional<std::string> failure;
   ArchiveErrorKind failure_kind = ArchiveErrorKind::kDamagedMember;
   char chunk[kChunkBytes];
@@ -150,8 +161,9 @@ std::string ReadArchiveMember(std::string_view archive_bytes, std::string_view n
     zip_error_fini(&error);
     throw ArchiveError(ArchiveErrorKind::kDamagedMember, where, detail);
   }
-  // The declared size is only compared, never used to size anything: libzip
-  // hands out what the deflated data holds even when the entry claims more.
+  // The declared size is compared, and served above only as a capped first
+  // reservation: libzip hands out what the deflated data holds even when
+  // the entry claims more.
   zip_stat_t stat;
   zip_stat_init(&stat);
   if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||

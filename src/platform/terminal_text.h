@@ -30,4 +30,13 @@ namespace vantrel::platform {
 // for reading, not for parsing back.
 std::string EscapeControlCharacters(std::string_view text);
 
+// EscapeControlCharacters(text) appended to `out`, for printers that build
+// many lines in one reused buffer.
+void AppendEscapedControlCharacters(std::string& out, std::string_view text);
+
+// EscapeControlCharacters(HostToUtf8(host_bytes)) appended to `out`: host
+// bytes as terminal text. Plain ASCII, which is nearly all of it, is copied
+// as it stands, without the two intermediate strings.
+void AppendHostTextForTerminal(std::string& out, std::string_view host_bytes);
+
 }  // namespace vantrel::platform

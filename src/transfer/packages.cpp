@@ -1,5 +1,6 @@
 #include "transfer/packages.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "clients/layouts.h"
@@ -80,6 +81,15 @@ std::string HostString(const StreamValue& value, What what) {
   std::optional<std::string> bytes = platform::Utf8ToHost(value.AsText());
   if (!bytes) Incorrect(std::string(what()) + " holds a character that the host's code page cannot store");
   return std::move(*bytes);
+}
+
+// HostString without a copy of a byte string: the view is of `value`'s own
+// bytes, or of `scratch` for a text string converted to host bytes.
+template <class What>
+std::string_view HostView(const StreamValue& value, std::string& scratch, What what) {
+  if (value.is_bytes()) return value.AsBytes();
+  scratch = HostString(value, what);
+  return scratch;
 }
 
 // A fixed name for HostString.
@@ -214,7 +224,9 @@ bool IsPlainLayoutCode(std::string_view code) {
 }
 
 std::optional<std::string> PresetEntryFault(std::string_view key, std::string_view value) {
-  if (key.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
+  // One pass over each string: these checks run for every entry of every
+  // package read, and a search per refused character costs a call per byte.
+  if (std::any_of(key.begin(), key.end(), [](char c) { return c == '\r' || c == '\n' || c == '\0'; })) {
     return "a key holds a line break or NUL";
   }
   const std::size_t stop = key.find('.');
@@ -228,7 +240,7 @@ std::optional<std::string> PresetEntryFault(std::string_view key, std::string_vi
       std::string_view(" \t#;[").find(option.front()) != std::string_view::npos) {
     return "key \"" + std::string(key) + "\" has no usable option name";
   }
-  if (value.find_first_of(std::string_view("\r\0", 2)) != std::string_view::npos) {
+  if (std::any_of(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\0'; })) {
     return "the value of \"" + std::string(key) + "\" holds a carriage return or NUL";
   }
   return std::nullopt;
@@ -293,12 +305,30 @@ PresetPackage DecodePresetPackage(std::string_view archive_bytes) {
   return DecodePresetPackageFor(archive_bytes, clients::GetLayoutCode("ALL"));
 }
 
-PresetPackage DecodePresetPackageFor(std::string_view archive_bytes, const std::vector<std::string>& strict_codes) {
-  formats::MemoryBudget budget = formats::MemoryBudget::WithLimit(PackageReadLimit(archive_bytes.size()));
-  const StreamValue payload = Payload(archive_bytes, kPresetMember, budget);
+namespace {
+
+// Takes the layouts of a preset payload as they are checked: each one is
+// begun, given its entries (host bytes, valid during the call), and then
+// either ended or, when it turned out to be refused or ignored, dropped.
+class LayoutSink {
+ public:
+  // Room for `count` layouts, called once their cost has been charged.
+  virtual void Reserve(std::size_t count) = 0;
+  virtual void Begin(const std::string& code, const StreamValue& presets) = 0;
+  virtual void Entry(std::string_view key, std::string_view value) = 0;
+  virtual void End(std::string&& code) = 0;
+  virtual void Drop() = 0;
+
+ protected:
+  ~LayoutSink() = default;
+};
+
+// Checks the payload of a preset package, fills in `package`'s title,
+// protocol class and ignored entries, and hands the layouts to `sink`.
+void CheckPresetPayload(const StreamValue& payload, const std::vector<std::string>& strict_codes,
+                        formats::MemoryBudget& budget, PresetPackage& package, LayoutSink& sink) {
   const StreamValue& title = Required(payload, "TITLE");
   const StreamValue& pclass = Required(payload, "PCLASS");
-  PresetPackage package;
   Charge(budget, StringSize(title) + StringSize(pclass));
   package.title = TitleOf(title);
   package.pclass = HostString(pclass, Named("\"PCLASS\""));
@@ -308,8 +338,10 @@ PresetPackage DecodePresetPackageFor(std::string_view archive_bytes, const std::
   std::unordered_set<std::string> taken;
   Charge(budget, formats::HeapCost(payload.size() * (sizeof(package.layouts[0]) + 2 * sizeof(void*) +
                                                      sizeof(std::string))));
-  package.layouts.reserve(payload.size());
+  sink.Reserve(payload.size());
   taken.reserve(payload.size());
+  std::string key_scratch;
+  std::string value_scratch;
   for (const formats::StreamEntry& entry : payload.entries()) {
     detail::CountPackageSteps(1);
     std::optional<std::string> code;
@@ -320,6 +352,7 @@ PresetPackage DecodePresetPackageFor(std::string_view archive_bytes, const std::
     }
     if (code && (*code == "TITLE" || *code == "PCLASS")) continue;
     const bool checked = code && strict.contains(*code);
+    bool begun = false;
     try {
       if (!code) {
         Incorrect(entry.key.is_text() ? "the code holds a character that the host's code page cannot store"
@@ -331,25 +364,29 @@ PresetPackage DecodePresetPackageFor(std::string_view archive_bytes, const std::
       if (!entry.value.is_dict()) {
         Incorrect(what + " is a " + std::string(formats::StreamKindName(entry.value.kind())) + ", not a dictionary");
       }
-      // Built afresh for every layout: two layouts that name one shared
-      // dictionary in the stream still get presets of their own, and each
-      // copy is charged.
-      formats::ConfigDict presets;
+      // Charged for every layout: two layouts that name one shared
+      // dictionary in the stream still get presets of their own.
       Charge(budget, formats::HeapCost(entry.value.size() * (2 * sizeof(std::string) + 2 * sizeof(void*))));
-      presets.Reserve(entry.value.size());
+      sink.Begin(*code, entry.value);
+      begun = true;
       for (const formats::StreamEntry& item : entry.value.entries()) {
         detail::CountPackageSteps(1);
         Charge(budget, StringCost(StringSize(item.key)) + StringCost(StringSize(item.value)));
-        std::string key = HostString(item.key, [&] { return "a key of " + what; });
-        std::string value = HostString(item.value, [&] { return "the value of \"" + key + "\" in " + what; });
+        const std::string_view key = HostView(item.key, key_scratch, [&] { return "a key of " + what; });
+        const std::string_view value = HostView(item.value, value_scratch, [&] {
+          return "the value of \"" + std::string(key) + "\" in " + what;
+        });
         if (std::optional<std::string> fault = PresetEntryFault(key, value)) Incorrect(*fault + " in " + what);
-        presets.Set(std::move(key), std::move(value));
+        sink.Entry(key, value);
       }
       taken.insert(*code);
-      package.layouts.emplace_back(std::move(*code), std::move(presets));
+      begun = false;
+      sink.End(std::move(*code));
     } catch (const OverBudget&) {
+      if (begun) sink.Drop();
       throw;
     } catch (const PackageError& error) {
+      if (begun) sink.Drop();
       if (checked) throw;
       // A reason may quote a whole key; a note needs only its start.
       constexpr std::size_t kShownReason = 300;
@@ -360,7 +397,89 @@ PresetPackage DecodePresetPackageFor(std::string_view archive_bytes, const std::
       package.ignored.push_back({ShownKey(entry.key), std::move(shown)});
     }
   }
+}
+
+// Copies every layout into the package.
+class PresetBuilder final : public LayoutSink {
+ public:
+  explicit PresetBuilder(PresetPackage& package) : package_(package) {}
+  void Reserve(std::size_t count) override { package_.layouts.reserve(count); }
+  void Begin(const std::string&, const StreamValue& presets) override {
+    presets_ = formats::ConfigDict();
+    presets_.Reserve(presets.size());
+  }
+  void Entry(std::string_view key, std::string_view value) override { presets_.Set(key, std::string(value)); }
+  void End(std::string&& code) override { package_.layouts.emplace_back(std::move(code), std::move(presets_)); }
+  void Drop() override { presets_ = formats::ConfigDict(); }
+
+ private:
+  PresetPackage& package_;
+  formats::ConfigDict presets_;
+};
+
+}  // namespace
+
+PresetPackage DecodePresetPackageFor(std::string_view archive_bytes, const std::vector<std::string>& strict_codes) {
+  formats::MemoryBudget budget = formats::MemoryBudget::WithLimit(PackageReadLimit(archive_bytes.size()));
+  const StreamValue payload = Payload(archive_bytes, kPresetMember, budget);
+  PresetPackage package;
+  PresetBuilder builder(package);
+  CheckPresetPayload(payload, strict_codes, budget, package, builder);
   return package;
+}
+
+// Keeps each layout as the place of its presets in the payload. Only a
+// layout with a text string key is copied: such a key and a byte string key
+// of the same characters are one preset, which only the copy merges.
+class PresetPackageView::Collector final : public LayoutSink {
+ public:
+  explicit Collector(PresetPackageView& view) : view_(view) {}
+  void Reserve(std::size_t count) override { view_.layouts_.reserve(count); }
+  void Begin(const std::string&, const StreamValue& presets) override {
+    const auto entries = presets.entries();
+    merging_ = std::any_of(entries.begin(), entries.end(), [](const formats::StreamEntry& item) { return item.key.is_text(); });
+    current_ = Layout{{}, &presets, std::nullopt};
+    if (merging_) current_.merged.emplace();
+  }
+  void Entry(std::string_view key, std::string_view value) override {
+    if (merging_) current_.merged->Set(key, std::string(value));
+  }
+  void End(std::string&& code) override {
+    current_.code = std::move(code);
+    view_.layouts_.push_back(std::move(current_));
+  }
+  void Drop() override { current_ = Layout{}; }
+
+ private:
+  PresetPackageView& view_;
+  Layout current_;
+  bool merging_ = false;
+};
+
+PresetPackageView PresetPackageView::Decode(std::string_view archive_bytes) {
+  formats::MemoryBudget budget = formats::MemoryBudget::WithLimit(PackageReadLimit(archive_bytes.size()));
+  PresetPackageView view;
+  view.payload_ = Payload(archive_bytes, kPresetMember, budget);
+  Collector collector(view);
+  CheckPresetPayload(view.payload_, clients::GetLayoutCode("ALL"), budget, view.header_, collector);
+  return view;
+}
+
+void PresetPackageView::ForEachLayout(const LayoutVisit& layout, const PresetVisit& preset) const {
+  std::string key_scratch;
+  std::string value_scratch;
+  for (const Layout& entry : layouts_) {
+    if (entry.merged) {
+      layout(entry.code, entry.merged->size());
+      for (const auto& [key, value] : *entry.merged) preset(key, value);
+      continue;
+    }
+    layout(entry.code, entry.presets->size());
+    for (const formats::StreamEntry& item : entry.presets->entries()) {
+      // Checked when the package was read: these cannot fail.
+      preset(HostView(item.key, key_scratch, Named("a key")), HostView(item.value, value_scratch, Named("a value")));
+    }
+  }
 }
 
 SessionPlanPackage ReadSessionPlanPackage(std::string_view path) {
@@ -369,8 +488,10 @@ SessionPlanPackage ReadSessionPlanPackage(std::string_view path) {
 
 PresetPackage ReadPresetPackage(std::string_view path) { return DecodePresetPackage(ReadPackageFile(path)); }
 
-AnyPackage ReadAnyPackage(std::string_view path) {
-  const std::string bytes = ReadPackageFile(path);
+namespace {
+
+// Which member the archive of a package holds, presets first.
+std::string_view PackageMember(std::string_view bytes) {
   std::vector<std::string> members;
   try {
     members = formats::ListArchiveMembers(bytes);
@@ -378,10 +499,24 @@ AnyPackage ReadAnyPackage(std::string_view path) {
     throw PackageError(PackageErrorKind::kInvalidFormat, error.what());
   }
   for (const std::string& member : members) {
-    if (member == kPresetMember) return DecodePresetPackage(bytes);
-    if (member == kSessionPlanMember) return DecodeSessionPlanPackage(bytes);
+    if (member == kPresetMember) return kPresetMember;
+    if (member == kSessionPlanMember) return kSessionPlanMember;
   }
   throw PackageError(PackageErrorKind::kInvalidFormat, "the archive holds neither \"Presets.\" nor \"Stages.\"");
+}
+
+}  // namespace
+
+AnyPackageView ReadAnyPackageView(std::string_view path) {
+  const std::string bytes = ReadPackageFile(path);
+  if (PackageMember(bytes) == kPresetMember) return PresetPackageView::Decode(bytes);
+  return DecodeSessionPlanPackage(bytes);
+}
+
+AnyPackage ReadAnyPackage(std::string_view path) {
+  const std::string bytes = ReadPackageFile(path);
+  if (PackageMember(bytes) == kPresetMember) return DecodePresetPackage(bytes);
+  return DecodeSessionPlanPackage(bytes);
 }
 
 }  // namespace vantrel::transfer

@@ -58,6 +58,7 @@
 // listed in `ignored` with its reason, and never installed.
 #include <cstddef>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -67,6 +68,7 @@
 #include <vector>
 
 #include "formats/settings_dict.h"
+#include "formats/stream_value.h"
 
 namespace vantrel::transfer {
 
@@ -179,6 +181,41 @@ PresetPackage ReadPresetPackage(std::string_view path);
 // archive with neither member is kInvalidFormat.
 using AnyPackage = std::variant<SessionPlanPackage, PresetPackage>;
 AnyPackage ReadAnyPackage(std::string_view path);
+
+// A preset package read with the checks and refusals of DecodePresetPackage,
+// whose presets stay in the decoded payload instead of being copied: for
+// showing a large package. header() holds the title, protocol class and
+// ignored entries (its layouts are empty).
+class PresetPackageView {
+ public:
+  // Throws PackageError as DecodePresetPackage does.
+  static PresetPackageView Decode(std::string_view archive_bytes);
+
+  const PresetPackage& header() const { return header_; }
+
+  // Calls `layout` with each layout's code and count of presets, in the
+  // package's order, each followed by `preset` for its presets in order
+  // (host bytes; the views hold only during the call), exactly as the
+  // layouts of DecodePresetPackage would give them.
+  using LayoutVisit = std::function<void(std::string_view code, std::size_t count)>;
+  using PresetVisit = std::function<void(std::string_view key, std::string_view value)>;
+  void ForEachLayout(const LayoutVisit& layout, const PresetVisit& preset) const;
+
+ private:
+  class Collector;
+  struct Layout {
+    std::string code;
+    const formats::StreamValue* presets = nullptr;  // inside payload_
+    std::optional<formats::ConfigDict> merged;      // for a layout with text string keys
+  };
+  formats::StreamValue payload_;
+  PresetPackage header_;
+  std::vector<Layout> layouts_;
+};
+
+// ReadAnyPackage with a preset package's presets left in place.
+using AnyPackageView = std::variant<SessionPlanPackage, PresetPackageView>;
+AnyPackageView ReadAnyPackageView(std::string_view path);
 
 namespace detail {
 

@@ -130,6 +130,15 @@ TEST(ArchiveTest, ABudgetBoundsWhatAMemberMayInflateTo) {
   EXPECT_GE(enough.used(), content.size());
 }
 
+// An honest member takes its own size once: growing by doubling would hold
+// the old block and the new one together, and touch every page of each.
+TEST(ArchiveTest, AMemberIsReadIntoOneBlockOfItsSize) {
+  const std::string content(3'000'000, 'b');
+  MemoryBudget budget = MemoryBudget::WithLimit(std::size_t{64} << 20);
+  EXPECT_EQ(ReadArchiveMember(RawArchive("Presets.", content), "Presets.", {}, &budget), content);
+  EXPECT_LE(budget.peak(), HeapCost(content.size() + 1));
+}
+
 TEST(ArchiveTest, EveryPrefixOfAnArchiveIsRefusedCleanly) {
   const std::string good = RawArchive("Presets.", std::string(300, 'q') + "tail");
   for (std::size_t length = 0; length < good.size(); ++length) {

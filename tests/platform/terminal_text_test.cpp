@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/host_text.h"
 #include "platform/utf8.h"
 
 namespace vantrel::platform {
@@ -24,6 +25,9 @@ TEST_P(EscapeControlCharactersTest, ShowsTheEscape) {
   const std::string shown = EscapeControlCharacters(GetParam().input);
   EXPECT_EQ(shown, GetParam().expected);
   EXPECT_TRUE(IsValidUtf8(shown));
+  std::string appended = "kept ";
+  AppendEscapedControlCharacters(appended, GetParam().input);
+  EXPECT_EQ(appended, "kept " + GetParam().expected);
 }
 
 const EscapeCase kEscapeCases[] = {
@@ -64,6 +68,19 @@ TEST(EscapeControlCharacters, NoControlByteSurvivesAnyTwoByteInput) {
         const auto next = static_cast<unsigned char>(shown[at + 1]);
         ASSERT_FALSE(lead == 0xC2 && next >= 0x80 && next <= 0x9F) << first << " " << second;
       }
+    }
+  }
+}
+
+// Host bytes for a terminal in one step give what converting and then
+// escaping gives: every pair of bytes, and runs of plain text around them.
+TEST(AppendHostTextForTerminal, EqualsConvertingThenEscapingForAnyTwoBytes) {
+  for (unsigned first = 0; first < 256; ++first) {
+    for (unsigned second = 0; second < 256; ++second) {
+      const std::string input = "ab" + std::string{static_cast<char>(first), static_cast<char>(second)} + "\tz";
+      std::string appended = "kept ";
+      AppendHostTextForTerminal(appended, input);
+      ASSERT_EQ(appended, "kept " + EscapeControlCharacters(HostToUtf8(input))) << first << " " << second;
     }
   }
 }

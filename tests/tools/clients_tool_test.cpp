@@ -223,6 +223,141 @@ TEST_F(ClientsToolTest, ListAsJsonGivesTheSameLinesWithIdAndClass) {
   }
 }
 
+// The whole output of the lists read from a stored index, for indexes that
+// the tool must take as they are and for ones it must rebuild from the
+// folders (which hold alice, bob, carl and the hidden client).
+using formats::StreamValue;
+
+StreamValue B(std::string_view bytes) { return StreamValue::Bytes(bytes); }
+StreamValue Record(StreamValue id, StreamValue name, StreamValue code, std::vector<StreamValue> classes) {
+  return StreamValue::Tuple({std::move(id), std::move(name), std::move(code), StreamValue::List(std::move(classes))});
+}
+
+// Keys sort by their lower-cased bytes while each line shows the record's
+// own id; equal lower-cased keys keep the index's order.
+StreamValue MixedIndex() {
+  StreamValue index = StreamValue::Dict();
+  index.Set(B("bob"), Record(B("bob"), B("Bob Brown"), B("CODEBOB"), {B("SMR"), B("AT")}));
+  index.Set(B("Alice"), Record(B("Alice"), B("Zo\xEB M\x80ller"), B("C1"), {B("EXP")}));
+  index.Set(B("carl"), Record(B("carl"), B("Carl Case"), B("C2"), {}));
+  index.Set(B("BOB"), Record(B("BOB"), B("Big Bob"), B("C3"), {B("EXP")}));
+  index.Set(B("Dora"), Record(B("dora-record"), B("Dora D"), B("C4"), {B("AT")}));
+  index.Set(B("eve"), Record(B("eve"), B("Eve\x1B[2J"), B("C5"), {B("SMRX")}));
+  index.Set(StreamValue::Text("fay"),
+            StreamValue::List({StreamValue::Text("fay"), StreamValue::Text("Fay Text"), StreamValue::Text("C6"),
+                               StreamValue::Tuple({StreamValue::Text("AT")})}));
+  index.Set(B("gil"), Record(B("gil"), B(""), B("C7"), {B("SMR")}));
+  index.Set(B(std::string(40, 'X')), Record(B(std::string(40, 'X')), B("Long Id"), B("C8"), {B("SMR"), B("AT"), B("EXP")}));
+  return index;
+}
+
+StreamValue WithExtra(std::string_view key, StreamValue record) {
+  StreamValue index = MixedIndex();
+  index.Set(B(key), std::move(record));
+  return index;
+}
+
+struct ListOutputRow {
+  const char* name;
+  StreamValue (*index)();
+  const char* protocol;  // the whole output of list --protocol
+  const char* plain;     // and of the plain list
+};
+
+void PrintTo(const ListOutputRow& row, std::ostream* out) { *out << row.name; }
+
+const char* const kRebuiltProtocol = "EXP  Alice                            Pat Lee Morgan\n"
+                                     "SMR  bob                              Bob Brown\n"
+                                     "AT   bob                              Bob Brown\n";
+const char* const kRebuiltPlain = "Alice                            Pat Lee Morgan\n"
+                                  "bob                              Bob Brown\n"
+                                  "carl                             Carl Case\n";
+
+const ListOutputRow kListOutputRows[] = {
+    {"MixedIndexTakenAsStored", MixedIndex,
+     "EXP  Alice                            Zo\u00EB M\u20ACller\n"
+     "SMR  bob                              Bob Brown\n"
+     "AT   bob                              Bob Brown\n"
+     "EXP  BOB                              Big Bob\n"
+     "AT   dora-record                      Dora D\n"
+     "SMR  eve                              Eve\\x1B[2J\n"
+     "AT   fay                              Fay Text\n"
+     "SMR  gil                              \n"
+     "SMR  XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX Long Id\n"
+     "AT   XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX Long Id\n"
+     "EXP  XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX Long Id\n",
+     "Alice                            Zo\u00EB M\u20ACller\n"
+     "bob                              Bob Brown\n"
+     "BOB                              Big Bob\n"
+     "carl                             Carl Case\n"
+     "dora-record                      Dora D\n"
+     "eve                              Eve\\x1B[2J\n"
+     "fay                              Fay Text\n"
+     "gil                              \n"
+     "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX Long Id\n"},
+    // The text and the byte string key name one client: the first key's
+    // place, the last record.
+    {"TextAndByteKeyAreOneClient",
+     [] {
+       StreamValue index = StreamValue::Dict();
+       index.Set(StreamValue::Text("hal"), Record(B("hal"), B("First Hal"), B("C1"), {B("SMR")}));
+       index.Set(B("gus"), Record(B("gus"), B("Gus"), B("C2"), {B("AT")}));
+       index.Set(B("hal"), Record(B("hal"), B("Second Hal"), B("C3"), {B("EXP")}));
+       return index;
+     },
+     "AT   gus                              Gus\n"
+     "EXP  hal                              Second Hal\n",
+     "gus                              Gus\n"
+     "hal                              Second Hal\n"},
+    {"EmptyIndexListsNothing", [] { return StreamValue::Dict(); }, "", ""},
+    {"NotADictionaryIsRebuilt", [] { return StreamValue::List({B("bob")}); }, kRebuiltProtocol, kRebuiltPlain},
+    {"RecordOfThreeIsRebuilt",
+     [] { return WithExtra("zed", StreamValue::Tuple({B("zed"), B("Zed"), B("C9")})); }, kRebuiltProtocol,
+     kRebuiltPlain},
+    {"NonAsciiTextStringIsRebuilt",
+     [] { return WithExtra("zed", Record(B("zed"), StreamValue::Text("Z\u00E9"), B("C9"), {B("SMR")})); },
+     kRebuiltProtocol, kRebuiltPlain},
+    {"NumberForAClassIsRebuilt",
+     [] { return WithExtra("zed", Record(B("zed"), B("Zed"), B("C9"), {StreamValue::Int(1)})); }, kRebuiltProtocol,
+     kRebuiltPlain},
+    {"ClassesNotAListIsRebuilt",
+     [] {
+       return WithExtra("zed", StreamValue::Tuple({B("zed"), B("Zed"), B("C9"), B("SMR")}));
+     },
+     kRebuiltProtocol, kRebuiltPlain},
+    // One long name shared by many records through the memo: small on disk,
+    // far past what the index may expand to.
+    {"SharedNameBeyondTheBudgetIsRebuilt",
+     [] {
+       StreamValue index = StreamValue::Dict();
+       const StreamValue name = B(std::string(100000, 'n'));
+       for (int i = 0; i < 200; ++i) {
+         const std::string id = "c" + std::to_string(i);
+         index.Set(B(id), Record(B(id), name, B("C"), {B("SMR")}));
+       }
+       return index;
+     },
+     kRebuiltProtocol, kRebuiltPlain},
+};
+
+class ListOutputTest : public ClientsToolTest, public ::testing::WithParamInterface<ListOutputRow> {};
+
+TEST_P(ListOutputTest, PrintsEveryLineOfTheStoredIndex) {
+  const ListOutputRow& row = GetParam();
+  // Without extended attributes the hidden client would be listed by a rebuild.
+  if (!hidden_ok_) fs::remove_all(dir_ / "Hidden");
+  dir_.Write("Clients.index", formats::WriteObjectStream(row.index(), formats::StreamForm::kBinary));
+  const auto protocol = Tool({"clients", "list", "--protocol", dir_.path().string()});
+  ASSERT_EQ(protocol.exit_code, 0) << protocol.err;
+  EXPECT_EQ(protocol.out, row.protocol);
+  const auto plain = Tool({"clients", "list", dir_.path().string()});
+  ASSERT_EQ(plain.exit_code, 0) << plain.err;
+  EXPECT_EQ(plain.out, row.plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ListOutputTest, ::testing::ValuesIn(kListOutputRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ClientsToolTest, WrongCommandLinesAreUsageErrors) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"clients"}, {"clients", "list"}, {"clients", "list", "--bogus", "x"},

@@ -155,6 +155,80 @@ INSTANTIATE_TEST_SUITE_P(
                       JsonShowRow{"NoPackage", "text.PRX", 1, "", ""},
                       JsonShowRow{"NoFile", "missing.SPX", 1, "", ""}),
     [](const ::testing::TestParamInfo<JsonShowRow>& info) { return info.param.quirk; });
+// The whole output of package show for payloads that exercise every way an
+// entry is shown: host bytes and text strings, lines and values with
+// control characters, entries the install ignores, a dictionary shared by
+// two layouts, two keys that are one host key.
+using formats::StreamValue;
+
+StreamValue B(std::string_view bytes) { return StreamValue::Bytes(bytes); }
+StreamValue Dict(std::initializer_list<std::pair<StreamValue, StreamValue>> entries) {
+  StreamValue dict = StreamValue::Dict();
+  for (const auto& [key, value] : entries) dict.Set(key, value);
+  return dict;
+}
+
+struct ShowOutputRow {
+  const char* name;
+  const char* member;
+  StreamValue (*payload)();
+  const char* output;
+};
+
+void PrintTo(const ShowOutputRow& row, std::ostream* out) { *out << row.name; }
+
+const ShowOutputRow kShowOutputRows[] = {
+    {"SessionPlanLinesAsStored", "Stages.",
+     [] {
+       return Dict({{B("TITLE"), B("Plan \xE9")},
+                    {B("PCLASS"), B("SMR")},
+                    {B("EXTRA"), StreamValue::Int(7)},
+                    {B("LAYOUT"), B("8z")},
+                    {B("STAGE"), StreamValue::List({B("1\tBaseline\n"), B("2\tR\xE9lax \x80\n"), B("3\r\n"),
+                                                    B("4\n\n"), B(""), StreamValue::Text("5 \u00E9\n"), B("6\tlast")})}});
+     },
+     "kind: session plan package\ntitle: Plan \u00E9\nprotocol class: SMR\nlayout: 8z\nstage: 7 lines\n"
+     "  1\tBaseline\n  2\tR\u00E9lax \u20AC\n  3\\r\n  4\\n\n  \n  5 \u00E9\n  6\tlast\n"},
+    {"PresetLayoutsInPackageOrderThenIgnoredEntries", "Presets.",
+     [] {
+       const StreamValue shared = Dict({{B("s.o"), B("shared")}});
+       return Dict({{B("TITLE"), StreamValue::Text("Ca\u00E9 \u03A9")},
+                    {B("8"), Dict({{B("stage 0.option0"), B("value \xE9")}, {B("stage 0.option1"), B("")}})},
+                    {B("VERSION"), B("2")},
+                    {B("PCLASS"), B("AT")},
+                    {B("5"), Dict({{StreamValue::Text("a.b"), B("1")}, {B("a.b"), StreamValue::Text("2")}})},
+                    {B("9q"), Dict({{B("nosection"), B("x")}})},
+                    {B("9z"), Dict({{B("s.o"), B("v\x1B")}})},
+                    {B("6r"), StreamValue::Dict()},
+                    {B("14"), shared},
+                    {B("14m"), shared}});
+     },
+     "kind: preset package\ntitle: Ca\u00E9 \u03A9 (text string)\nprotocol class: AT\n"
+     "layout 8: 2 values\n  stage 0.option0 = value \u00E9\n  stage 0.option1 = \n"
+     "layout 5: 1 values\n  a.b = 2\n"
+     "layout 9z: 1 values\n  s.o = v\\x1B\n"
+     "layout 6r: 0 values\n"
+     "layout 14: 1 values\n  s.o = shared\n"
+     "layout 14m: 1 values\n  s.o = shared\n"
+     "ignored entry VERSION: layout \"VERSION\" is a byte string, not a dictionary\n"
+     "ignored entry 9q: key \"nosection\" names no section in layout \"9q\"\n"},
+};
+
+class ShowOutputTest : public ::testing::TestWithParam<ShowOutputRow> {};
+
+TEST_P(ShowOutputTest, PrintsTheWholePackage) {
+  const ShowOutputRow& row = GetParam();
+  testing::TempDir dir;
+  dir.Write("p.pkg", formats::WriteArchive({{row.member, formats::WriteObjectStream(row.payload(),
+                                                                                     formats::StreamForm::kText)}},
+                                           1700000000));
+  const testing::ProcessResult result = Tool({"package", "show", (dir / "p.pkg").string()});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.out, row.output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ShowOutputTest, ::testing::ValuesIn(kShowOutputRows),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vantrel
