@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +73,43 @@ std::optional<StartFigures> TimeStart(vantrel::testing::X11Display& display, con
                       .minor_faults = static_cast<double>(usage.ru_minflt)};
 }
 
+// A demo installation for the utility's runs, removed with this object.
+class DemoInstallation {
+ public:
+  // False when the tool failed; `drive_c()` is then empty.
+  bool Make() {
+    char folder[] = "/tmp/vantrel-startup-bench.XXXXXX";
+    if (mkdtemp(folder) == nullptr) return false;
+    folder_ = folder;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      // The tool's report of the drive mapping is not needed: the folder
+      // layout is its documented one.
+      if (freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
+      execl(VANTREL_TOOL_PATH, VANTREL_TOOL_PATH, "demo-install", folder, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    drive_c_ = (folder_ / "drive_c").string();
+    // The demo's print folder setting names a missing folder on purpose, to
+    // show the invalid-paths message; a start to time must reach the menu.
+    std::error_code failed;
+    std::filesystem::create_directories(std::filesystem::path(drive_c_) / "Arvel" / "Printouts", failed);
+    return !failed;
+  }
+  const std::string& drive_c() const { return drive_c_; }
+  ~DemoInstallation() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+
+ private:
+  std::filesystem::path folder_;
+  std::string drive_c_;
+};
+
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
@@ -87,6 +126,14 @@ void BM_StartToMenuDrawn(benchmark::State& state) {
   if (!display.WaitUntilGone(kMenuTitle, 5000) || !display.WaitUntilGone(kBareTitle, 5000)) {
     state.SkipWithError("another menu window is on the display");
     return;
+  }
+  DemoInstallation demo;
+  if (getenv("VANTREL_DRIVE_C") == nullptr) {
+    if (!demo.Make()) {
+      state.SkipWithError("vantrel-tool demo-install failed");
+      return;
+    }
+    setenv("VANTREL_DRIVE_C", demo.drive_c().c_str(), 1);
   }
   const std::vector<const char*> menu = {VANTREL_APP_PATH, "IN_ARVEL"};
   const std::vector<const char*> bare = {VANTREL_BARE_TK_PATH, kBareTitle};
