@@ -4,10 +4,13 @@
 # look at Tcl's own values put on their include path: tk.h defines None,
 # Bool and Status.
 #
-# On Linux they are the system's shared libraries. For Windows they are the
-# static builds in VANTREL_WINDOWS_DEPS (scripts/windows-deps.sh), which
-# bring their own needs: a static Tk still calls through the stub tables of
-# Tcl and Tk, and its cursors live in Windows resources that must be linked
+# On Linux Tcl and Tk are the system's shared libraries, and libzip is the
+# deflate-only static build in VANTREL_LINUX_DEPS (scripts/linux-deps.sh,
+# which scripts/build.sh runs): the system's libzip would load crypto and
+# compression libraries at every start that packages never use. For Windows
+# they are the static builds in VANTREL_WINDOWS_DEPS
+# (scripts/windows-deps.sh), which bring their own needs: a static Tk still
+# calls through the stub tables of Tcl and Tk, and its cursors live in Windows resources that must be linked
 # into every program that opens a window.
 
 if(WIN32)
@@ -44,11 +47,24 @@ if(WIN32)
   set(GTest_DIR "${deps}/lib/cmake/GTest" CACHE PATH "GoogleTest built for Windows" FORCE)
 else()
   find_package(TCL REQUIRED)
-  find_package(PkgConfig REQUIRED)
-  pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
-
   add_library(vantrel_libzip INTERFACE)
-  target_link_libraries(vantrel_libzip INTERFACE PkgConfig::LIBZIP)
+  if(VANTREL_LINUX_DEPS)
+    if(NOT EXISTS "${VANTREL_LINUX_DEPS}/versions.txt")
+      message(FATAL_ERROR "VANTREL_LINUX_DEPS must name a prefix made by scripts/linux-deps.sh")
+    endif()
+    find_library(VANTREL_LIB_zip NAMES libzip.a PATHS "${VANTREL_LINUX_DEPS}/lib" NO_DEFAULT_PATH REQUIRED)
+    find_package(ZLIB REQUIRED)
+    target_include_directories(vantrel_libzip INTERFACE "${VANTREL_LINUX_DEPS}/include")
+    target_link_libraries(vantrel_libzip INTERFACE ${VANTREL_LIB_zip} ZLIB::ZLIB)
+    set(VANTREL_LIBZIP_STATIC ON)
+  else()
+    # A plain configure (the fuzz build, a distribution's own build) takes
+    # the system's shared libzip and everything it loads.
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
+    target_link_libraries(vantrel_libzip INTERFACE PkgConfig::LIBZIP)
+    set(VANTREL_LIBZIP_STATIC OFF)
+  endif()
 
   set(VANTREL_TCLTK_INCLUDES ${TCL_INCLUDE_PATH} ${TK_INCLUDE_PATH})
   add_library(vantrel_tcltk INTERFACE)

@@ -40,12 +40,18 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Debian's runtime packages of what the programs link: Tcl and Tk 8.6 and
-# libzip (libzip4 carries libzip.so.4), beside the C and C++ run-times, with
-# the lowest versions whose symbols the programs use (as Debian's shared
-# library tables give them for this build). Named here, not computed at
-# packaging time, so that the package is the same wherever it is built.
+# the archive code's own needs (zlib under the static libzip, else libzip4,
+# which carries libzip.so.4), beside the C and C++ run-times, with the lowest
+# versions whose symbols the programs use (as Debian's shared library tables
+# give them for this build). Named here, not computed at packaging time, so
+# that the package is the same wherever it is built.
+if(VANTREL_LIBZIP_STATIC)
+  set(archive_depends "zlib1g (>= 1:1.2.0)")
+else()
+  set(archive_depends "libzip4 (>= 1.0)")
+endif()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 11), libtcl8.6 (>= 8.6.0), libtk8.6 (>= 8.6.0), libzip4 (>= 1.0)")
+    "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libstdc++6 (>= 11), libtcl8.6 (>= 8.6.0), libtk8.6 (>= 8.6.0), ${archive_depends}")
 # A source package leaves out Git's folder and the build and demo folders.
 set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build[^/]*/" "/demo/")
 include(CPack)

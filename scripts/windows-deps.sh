@@ -44,6 +44,7 @@ if [ "$(id -u)" -ne 0 ]; then
   as_root=(sudo)
 fi
 export DEBIAN_FRONTEND=noninteractive
+source "$(dirname "$0")/debian-sources.sh"
 
 # ---- packages --------------------------------------------------------------
 packages=(
@@ -53,80 +54,10 @@ packages=(
   dpkg-dev libgtest-dev googletest
   cmake ninja-build make
 )
-installed_version() {
-  dpkg-query -W -f='${Status} ${Version}\n' "$1" 2>/dev/null |
-    awk '$1 == "install" && $3 == "installed" { print $4 }'
-}
-missing=()
-for package in "${packages[@]}"; do
-  [ -n "$(installed_version "$package")" ] || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  say "installing: ${missing[*]}"
-  "${as_root[@]}" apt-get update -q >&2 || die "apt-get update failed"
-  "${as_root[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >&2 ||
-    die "could not install: ${missing[*]}"
-fi
+install_missing "${packages[@]}"
 
 # ---- source lines ----------------------------------------------------------
-# apt-get source needs deb-src entries. When none is active, mirror every
-# active Debian archive entry (one-line or deb822 format) as deb-src, for the
-# same suites and components; other vendors' archives often carry no sources.
-has_deb_src() {
-  local files=()
-  [ -f /etc/apt/sources.list ] && files+=(/etc/apt/sources.list)
-  for f in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] && files+=("$f")
-  done
-  [ ${#files[@]} -gt 0 ] || return 1
-  grep -qsE '^[[:space:]]*deb-src[[:space:]]|^Types:.*[[:space:]]deb-src([[:space:]]|$)' "${files[@]}"
-}
-deb_src_entries() {
-  local f
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$f" ] || continue
-    awk '$1 == "deb" && $0 ~ /\/debian(-security)?\/?[[:space:]]/ { sub(/^deb/, "deb-src"); print }' "$f"
-  done
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    awk '
-      BEGIN { RS = "" }
-      {
-        n = split($0, line, "\n"); types = ""; uris = ""; enabled = 1; body = ""
-        for (i = 1; i <= n; i++) {
-          if (line[i] ~ /^[ \t]*#/) continue
-          if (line[i] ~ /^Types:/) { types = line[i]; sub(/^Types:[ \t]*/, "", types); continue }
-          if (line[i] ~ /^URIs:/) uris = line[i]
-          if (line[i] ~ /^Enabled:[ \t]*[Nn]o/) enabled = 0
-          body = body line[i] "\n"
-        }
-        if (enabled && (" " types " ") ~ / deb / && uris ~ /\/debian(-security)?\/?([ \t]|$)/)
-          printf "Types: deb-src\n%s\n", body
-      }' "$f"
-  done
-}
-if ! has_deb_src; then
-  entries=$(deb_src_entries)
-  [ -n "$entries" ] || die "no Debian archive entry found in /etc/apt/sources.list{,.d}: add a deb-src line for tcl8.6, tk8.6 and libzip by hand"
-  if grep -q '^Types:' <<<"$entries"; then
-    src_file=/etc/apt/sources.list.d/debian-sources.sources
-  else
-    src_file=/etc/apt/sources.list.d/debian-sources.list
-  fi
-  say "adding source entries for the configured suites: $src_file"
-  printf '%s\n' "$entries" | "${as_root[@]}" tee "$src_file" >/dev/null
-  "${as_root[@]}" apt-get update -q >&2 || die "apt-get update failed after adding $src_file"
-fi
-
-# The newest version of a source package that the lists offer: the one
-# apt-get source would take, fetched by exact version so it matches the key.
-source_version() {
-  local best="" v
-  while read -r v; do
-    if [ -z "$best" ] || dpkg --compare-versions "$v" gt "$best"; then best=$v; fi
-  done < <(apt-cache showsrc --only-source "$1" 2>/dev/null | sed -n 's/^Version: //p')
-  echo "$best"
-}
+ensure_deb_src "tcl8.6, tk8.6 and libzip"
 tcl_version=$(source_version tcl8.6)
 if [ -z "$tcl_version" ]; then
   say "no source package lists yet: apt-get update"
@@ -151,7 +82,6 @@ mingw-w64-x86-64-dev=$(installed_version mingw-w64-x86-64-dev)
 binutils-mingw-w64-x86-64=$(installed_version binutils-mingw-w64-x86-64)
 libz-mingw-w64-dev=$(installed_version libz-mingw-w64-dev)
 "
-upstream() { local v=${1#*:}; v=${v%-*}; echo "${v%%+*}"; }
 gcc_upstream=$(installed_version g++-mingw-w64-x86-64-posix)
 gcc_upstream=${gcc_upstream%%-*}
 key="tcl$(upstream "$tcl_version")-tk$(upstream "$tk_version")-zip$(upstream "$zip_version")"

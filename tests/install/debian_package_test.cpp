@@ -21,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::SizeIs;
 
 std::optional<std::string> ProgramOnPath(const std::string& name) {
@@ -86,9 +87,12 @@ void DebianPackageTest::CheckNameAndDependencies() {
   EXPECT_EQ(Field("Package"), "vantrel");
   EXPECT_EQ(Field("Version"), kVersion);
   const std::string depends = Field("Depends");
-  for (const char* package : {"libtk8.6", "libtcl8.6", "libzip4", "libstdc++6", "libc6"}) {
+  // The static libzip needs only zlib; the system's shared one is a package.
+  const char* archive_package = VANTREL_LIBZIP_STATIC ? "zlib1g" : "libzip4";
+  for (const char* package : {"libtk8.6", "libtcl8.6", archive_package, "libstdc++6", "libc6"}) {
     EXPECT_THAT(depends, HasSubstr(package)) << depends;
   }
+  if (VANTREL_LIBZIP_STATIC) EXPECT_THAT(depends, Not(HasSubstr("libzip"))) << depends;
 }
 
 void DebianPackageTest::CheckProgramsRunFromTheStagingRoot() {
