@@ -14,7 +14,7 @@ namespace {
 // continued value follow indented by a tab, as the settings writer puts them.
 // Lines are gathered into blocks: a file of a few megabytes must not cost one
 // stream call per character, nor several per entry.
-void PrintEntry(std::string& block, const std::string& key, const std::string& value) {
+void PrintEntry(std::string& block, std::string_view key, std::string_view value) {
   block += key;
   block += '=';
   std::string_view rest = value;

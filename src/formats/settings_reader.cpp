@@ -212,11 +212,10 @@ class DirectSink {
 
   bool Option(std::string&& name, std::string&& value, size_t, std::string_view) {
     if (value.find("%(") != std::string::npos) return false;
-    std::string key;
-    key.reserve(prefix_.size() + name.size());
-    key += prefix_;
-    key += name;
-    value_ = &dict_[std::move(key)];
+    // One buffer for every key: the dictionary copies the key's bytes.
+    key_.assign(prefix_);
+    key_ += name;
+    value_ = &dict_[key_];
     ChargeReplacement(budget_, value, *value_);
     *value_ = std::move(value);
     return true;
@@ -235,6 +234,7 @@ class DirectSink {
   MemoryBudget& budget_;
   OrderedDict<bool> seen_;
   std::string prefix_;
+  std::string key_;
   std::string* value_ = nullptr;  // stays valid: nothing is added before the next option
 };
 
@@ -274,7 +274,7 @@ class Expander {
       : parsed_(parsed), file_(file), budget_(budget) {}
 
   // The value of `option` in `section`, expanded and trimmed.
-  std::string Expand(const RawOption& option, const Section& section, const std::string& name) {
+  std::string Expand(const RawOption& option, const Section& section, std::string_view name) {
     if (option.value.find("%(") == std::string::npos) return std::string(TrimWhiteSpace(option.value));
     std::string value = option.value;
     for (int round = 0; round < kExpansionRounds && value.find("%(") != std::string::npos; ++round) {
@@ -288,7 +288,7 @@ class Expander {
 
  private:
   std::string ExpandOnce(const std::string& value, const RawOption& option, const Section& section,
-                         const std::string& name) {
+                         std::string_view name) {
     std::string next;
     size_t position = 0;
     while (position < value.size()) {
@@ -319,7 +319,7 @@ class Expander {
         // being expanded are held.
         const size_t capacity = std::max(needed, next.capacity() * 2);
         budget_.NeedRoom(value.capacity() + next.capacity() + capacity, option,
-                         "option \"" + name + "\" of section \"" + section.name + "\"");
+                         "option \"" + std::string(name) + "\" of section \"" + section.name + "\"");
         next.reserve(capacity);
       }
       next += target->value;
@@ -328,10 +328,10 @@ class Expander {
     return next;
   }
 
-  [[noreturn]] void Fail(const RawOption& option, const Section& section, const std::string& name,
+  [[noreturn]] void Fail(const RawOption& option, const Section& section, std::string_view name,
                          const std::string& reason) {
     throw SettingsError(SettingsErrorKind::kExpansion, file_, {SettingsLine{option.number, std::string(option.line)}},
-                        "option \"" + name + "\" of section \"" + section.name + "\": " + reason);
+                        "option \"" + std::string(name) + "\" of section \"" + section.name + "\": " + reason);
   }
 
   const ParsedText& parsed_;
@@ -345,14 +345,13 @@ class Expander {
 void AddSections(const ParsedText& parsed, const std::string& file, MemoryBudget& memory, ConfigDict& dict) {
   Budget budget(memory, file);
   Expander expander(parsed, file, budget);
-  auto add = [&](const Section& section, const std::string& prefix, const std::string& name, const RawOption& option) {
+  std::string key;  // one buffer for every key: the dictionary copies the key's bytes
+  auto add = [&](const Section& section, const std::string& prefix, std::string_view name, const RawOption& option) {
     std::string value = expander.Expand(option, section, name);
-    std::string key;
-    key.reserve(prefix.size() + name.size());
-    key += prefix;
+    key.assign(prefix);
     key += name;
     budget.Charged(option, "the dictionary", [&] {
-      std::string& stored = dict[std::move(key)];
+      std::string& stored = dict[key];
       ChargeReplacement(memory, value, stored);
       stored = std::move(value);
     });
@@ -375,18 +374,35 @@ void AddSections(const ParsedText& parsed, const std::string& file, MemoryBudget
   }
 }
 
-// At most how many options `text` sets: each sits on a line of its own and
-// holds a "=" or ":". Counting costs a small part of the parse, and a
-// dictionary reserved once is filled without moving its entries again and
-// again, which in a fresh process means page faults on every copy.
-size_t MostOptions(std::string_view text) {
-  size_t lines = 1;
-  size_t separators = 0;
-  for (const char c : text) {
-    lines += c == '\n';
-    separators += c == '=' || c == ':';
+// At most how many options `text` sets, and about how many bytes their keys
+// take: each option sits on a line of its own that holds a "=" or ":", and
+// its key is the section's name, a full stop and a name shorter than its
+// line. Counting costs a small part of the parse, and a dictionary reserved
+// once is filled without moving its arrays again and again, which in a fresh
+// process means page faults on every copy. Room counted for lines that are
+// no options is never touched in a large array.
+struct OptionRoom {
+  size_t options = 0;
+  size_t key_bytes = 0;
+};
+OptionRoom MostOptions(std::string_view text) {
+  OptionRoom room;
+  size_t header = 0;  // the length of the last header line met
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t newline = text.find('\n', start);
+    const size_t end = newline == std::string_view::npos ? text.size() : newline;
+    const std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line[0] == '[') {
+      header = line.size();
+    } else if (line.find_first_of("=:") != std::string_view::npos) {
+      ++room.options;
+      // The key's length, and bytes for its length in the arena.
+      room.key_bytes += header + line.size() + 2;
+    }
+    start = end + 1;
   }
-  return std::min(lines, separators);
+  return room;
 }
 
 // `later_entries` is how many entries the caller adds after the read.
@@ -396,7 +412,8 @@ ConfigDict LoadText(std::string_view text, const std::string& file, const Config
     ConfigDict dict = start;
     dict.ChargeTo(&budget);
     try {
-      dict.Reserve(dict.size() + MostOptions(text) + later_entries);
+      const OptionRoom room = MostOptions(text);
+      dict.Reserve(dict.size() + room.options + later_entries, room.key_bytes + 16 * later_entries);
     } catch (const MemoryBudget::Exceeded&) {
       // The estimate only counts separators, so a text full of them may ask
       // for more than fits; the dictionary then grows as entries come and
@@ -476,7 +493,7 @@ SectionIndex MakesXdict(const ConfigDict& dict) {
   for (const auto& [key, value] : dict) {
     const size_t dot = key.rfind('.');
     if (dot == std::string::npos) continue;
-    index[std::string_view(key).substr(0, dot)].push_back(key.substr(dot + 1));
+    index[key.substr(0, dot)].emplace_back(key.substr(dot + 1));
   }
   return index;
 }

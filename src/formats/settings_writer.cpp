@@ -72,18 +72,18 @@ class Pending {
  public:
   explicit Pending(const ConfigDict& dict) {
     entries_.reserve(dict.size());
-    for (const ConfigDict::Entry& entry : dict) entries_.push_back(&entry);
+    for (const auto& [key, value] : dict) entries_.emplace_back(key, &value);
     written_.assign(entries_.size(), false);
     for (size_t index = 0; index < entries_.size(); ++index) {
-      const std::string_view key = entries_[index]->first;
+      const std::string_view key = entries_[index].first;
       const size_t dot = key.find('.');
       if (dot != std::string_view::npos) groups_[key.substr(0, dot)].push_back(index);
     }
   }
 
   size_t size() const { return entries_.size(); }
-  const std::string& Key(size_t index) const { return entries_[index]->first; }
-  const std::string& Value(size_t index) const { return entries_[index]->second; }
+  std::string_view Key(size_t index) const { return entries_[index].first; }
+  const std::string& Value(size_t index) const { return *entries_[index].second; }
   bool Written(size_t index) const { return written_[index]; }
   void MarkWritten(size_t index) { written_[index] = true; }
 
@@ -101,7 +101,7 @@ class Pending {
     for (size_t index : *group) {
       if (written_[index]) continue;
       written_[index] = true;
-      WriteEntry(out, std::string_view(Key(index)).substr(section.size() + 1), Value(index));
+      WriteEntry(out, Key(index).substr(section.size() + 1), Value(index));
       ++count;
     }
     // Every member is written now; an old file that repeats the header many
@@ -111,7 +111,8 @@ class Pending {
   }
 
  private:
-  std::vector<const ConfigDict::Entry*> entries_;
+  // Each key as a view into the dictionary, which outlives the writer's call.
+  std::vector<std::pair<std::string_view, const std::string*>> entries_;
   std::vector<bool> written_;
   OrderedDict<std::vector<size_t>> groups_;
 };

@@ -172,7 +172,7 @@ PresetInstallPlan PlanPresetInstallInDetail(const common::Installation& installa
         ++merge.kept;
         continue;
       }
-      merge.changes.push_back({key, local != nullptr ? std::optional<std::string>(*local) : std::nullopt, value});
+      merge.changes.push_back({std::string(key), local != nullptr ? std::optional<std::string>(*local) : std::nullopt, value});
       merge.merged.Set(key, value);
       ++merge.changed;
     }

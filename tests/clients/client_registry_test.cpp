@@ -29,7 +29,7 @@ constexpr const char* kFixedGuid = "{00112233-4455-6677-8899-AABBCCDDEEFF}";
 
 std::vector<std::string> Ids(const ClientDict& clients) {
   std::vector<std::string> ids;
-  for (const auto& [id, entry] : clients) ids.push_back(id);
+  for (const auto& [id, entry] : clients) ids.emplace_back(id);
   return ids;
 }
 
@@ -181,7 +181,7 @@ TEST_F(ClientRegistryTest, FirstScanOfManyOldIdentityFilesFlushesForAllAtOnceUnd
   ASSERT_EQ(clients.size(), static_cast<size_t>(kOld));
   for (const auto& [id, entry] : clients) {
     EXPECT_EQ(entry.guid_code, code) << id;
-    EXPECT_NE(folders_.Read(id + "/CLIENT").find("xguid=" + code + "\r\n"), std::string::npos) << id;
+    EXPECT_NE(folders_.Read(std::string(id) + "/CLIENT").find("xguid=" + code + "\r\n"), std::string::npos) << id;
   }
   // Two for the identity files, two for the index written afterwards;
   // one flush of each file and its folder would be 2 * kOld + 2.

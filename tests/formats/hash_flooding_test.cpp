@@ -101,7 +101,8 @@ TEST_P(HashFloodingReaders, CraftedKeysCostAboutWhatRandomKeysCost) {
 
   const size_t crafted_distance = flood.probe_distance(crafted);
   const size_t random_distance = flood.probe_distance(random_keys);
-  // Random keys in a table at most half full probe about half a place each.
+  // Random keys in a table at most three quarters full probe at most about
+  // one and a half places each.
   EXPECT_LT(random_distance, 2 * crafted.size());
   EXPECT_LT(crafted_distance, 3 * random_distance + crafted.size())
       << "crafted keys probe " << crafted_distance << " places, random keys " << random_distance;

@@ -131,7 +131,8 @@ TEST(ConfigDictTest, ChargedDictionaryStopsAtItsBudgetUnchanged) {
   EXPECT_EQ(dict.At(long_part + std::to_string(added - 1)), "v");
   EXPECT_LE(budget.used(), budget.limit());
   // Each entry's slot and key, and the table's places, were charged.
-  EXPECT_GE(budget.used(), added * (sizeof(ConfigDict::Entry) + HeapCost(long_part.size() + 4)));
+  EXPECT_GE(budget.used(), dict.MemoryBytes());
+  EXPECT_GE(dict.MemoryBytes(), added * (ConfigDict::SlotBytes() + long_part.size() + 4));
   dict.ChargeTo(nullptr);
   EXPECT_EQ(budget.used(), 0u);
   dict.Set("after.detach", "free");  // no longer charged, so no longer refused
@@ -156,14 +157,15 @@ TEST(ConfigDictTest, CopiesAreNotCharged) {
 // the heap: growth, erasing, copying and the charges must all still hold.
 TEST(ConfigDictTest, LargeDictionaryKeepsOrderLookupsAndCharges) {
   constexpr size_t kCount = 100000;  // slots well beyond kMappedArrayBytes
-  ASSERT_GE(kCount * sizeof(ConfigDict::Entry), kMappedArrayBytes);
+  ASSERT_GE(kCount * ConfigDict::SlotBytes(), kMappedArrayBytes);
   MemoryBudget budget = MemoryBudget::WithLimit(size_t{1} << 30);
   {
     ConfigDict dict;
     dict.ChargeTo(&budget);
     dict.Reserve(kCount / 2);  // and then grow past it
     for (size_t i = 0; i < kCount; ++i) dict.Set("k" + std::to_string(i), std::to_string(i));
-    EXPECT_GE(budget.used(), ArrayCost(kCount * sizeof(ConfigDict::Entry)));
+    EXPECT_GE(budget.used(), ArrayCost(kCount * ConfigDict::SlotBytes()));
+    EXPECT_GE(budget.used(), dict.MemoryBytes());
     for (size_t i = 0; i < kCount; i += 2) ASSERT_TRUE(dict.Erase("k" + std::to_string(i)));
     const ConfigDict copy = dict;
     ASSERT_EQ(copy.size(), kCount / 2);
@@ -178,6 +180,68 @@ TEST(ConfigDictTest, LargeDictionaryKeepsOrderLookupsAndCharges) {
     EXPECT_EQ(dict.At("k99999"), "99999");
   }
   EXPECT_EQ(budget.used(), 0u);
+}
+
+// The memory of a large settings file is mostly its dictionary: each entry
+// costs its value's string, its key's bytes and a small share of the table,
+// not a slot sized for two strings and a separate heap block per key.
+TEST(ConfigDictTest, EntriesCostLittleMoreThanTheirKeysAndValues) {
+  constexpr size_t kCount = size_t{1} << 16;
+  constexpr size_t kKeySize = 31;  // beyond the small-string buffer, as most keys of such files are
+  MemoryBudget budget = MemoryBudget::WithLimit(size_t{1} << 30);
+  ConfigDict dict;
+  dict.ChargeTo(&budget);
+  dict.Reserve(kCount);
+  for (size_t i = 0; i < kCount; ++i) {
+    std::string key = "section.option" + std::to_string(i);
+    key.insert(key.size() - std::to_string(i).size(), kKeySize - key.size(), '0');
+    ASSERT_EQ(key.size(), kKeySize);
+    dict.Set(key, "v");
+  }
+  ASSERT_EQ(dict.size(), kCount);
+  EXPECT_EQ(dict.At("section.option00000000000065535"), "v");
+  EXPECT_LE(budget.used(), kCount * (sizeof(std::string) + kKeySize + 32))
+      << budget.used() / kCount << " bytes an entry";
+  dict.ChargeTo(nullptr);
+}
+
+// Lookups touch another key only when its hash bits match, so crowded parts
+// of the table stay cheap; still, every kind of lookup must find exactly its
+// own key among keys that differ in one byte, also after erases.
+TEST(ConfigDictTest, KeysThatDifferInOneByteAreToldApart) {
+  ConfigDict dict;
+  std::vector<std::string> keys;
+  for (int c = 0; c < 256; ++c) keys.push_back(std::string("section.option") + static_cast<char>(c));
+  for (size_t i = 0; i < keys.size(); ++i) dict.Set(keys[i], std::to_string(i));
+  for (size_t i = 0; i < keys.size(); i += 2) ASSERT_TRUE(dict.Erase(keys[i]));
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (i % 2 == 0) {
+      EXPECT_FALSE(dict.Contains(keys[i])) << i;
+    } else {
+      ASSERT_NE(dict.Find(keys[i]), nullptr) << i;
+      EXPECT_EQ(*dict.Find(keys[i]), std::to_string(i));
+    }
+  }
+  EXPECT_FALSE(dict.Contains("section.option"));
+  EXPECT_FALSE(dict.Contains(std::string("section.option") + "xx"));
+}
+
+// A key taken from the dictionary's own entries (a part of one) may be set
+// as a new key, though adding it moves the storage the view points into.
+TEST(ConfigDictTest, PartOfAnOwnKeyCanBecomeANewKey) {
+  ConfigDict dict;
+  std::string first;
+  for (int i = 0; i < 300; ++i) first += static_cast<char>('a' + i % 26);
+  dict.Set(first, "whole");
+  for (size_t length = 1; length < first.size(); ++length) {
+    const std::string_view own = dict.begin()->first;  // valid until the next new key
+    dict.Set(own.substr(0, length), std::to_string(length));
+  }
+  ASSERT_EQ(dict.size(), first.size());
+  EXPECT_EQ(dict.Keys().front(), first);
+  for (size_t length = 1; length < first.size(); ++length) {
+    ASSERT_EQ(dict.At(first.substr(0, length)), std::to_string(length)) << length;
+  }
 }
 
 TEST(ArrayCostTest, MappedArraysCostWholePagesAndSmallOnesTheHeapsShare) {

@@ -181,7 +181,7 @@ TEST_F(TransferToolTest, PresetDiffIsExactlyWhatTheInstallThenDoes) {
     std::map<std::string, std::string> changed;
     for (const auto& [key, value] : new_values) {
       const std::string* old_value = old_values.Find(key);
-      if (old_value == nullptr || *old_value != value) changed[key] = value;
+      if (old_value == nullptr || *old_value != value) changed[std::string(key)] = value;
     }
     for (const auto& [key, value] : old_values) EXPECT_NE(new_values.Find(key), nullptr) << key;
     bool claimed_file = false;
