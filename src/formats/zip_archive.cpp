@@ -117,14 +117,17 @@ std::string ReadArchiveMember(std::string_view archive_bytes, std::string_view n
     return true;
   };
   // The declared size is only a first reservation, never trusted: it must
-  // fit the cap and the budget like any growth, the reading below still
-  // stops at the cap, and pages reserved but never written cost nothing.
-  // It spares an honest member (which must hold exactly that size, below)
-  // the copies and fresh pages of doubling.
+  // fit the cap and the budget like any growth, and what deflate could make
+  // of the whole archive, so a small file cannot claim a large buffer; the
+  // reading below still stops at the cap. It spares an honest member (which
+  // must hold exactly that size, below) the copies and fresh pages of
+  // doubling.
+  constexpr zip_uint64_t kDeflateMostExpansion = 1032;
   zip_stat_t declared;
   zip_stat_init(&declared);
   if (zip_stat_index(archive.get(), static_cast<zip_uint64_t>(index), 0, &declared) == 0 &&
-      (declared.valid & ZIP_STAT_SIZE) != 0 && declared.size > 0 && declared.size <= limits.max_member_bytes) {
+      (declared.valid & ZIP_STAT_SIZE) != 0 && declared.size > 0 && declared.size <= limits.max_member_bytes &&
+      declared.size / kDeflateMostExpansion <= archive_bytes.size()) {
     grow(static_cast<std::size_t>(declared.size));
   }
   std::optional<std::string> failure;

@@ -139,6 +139,17 @@ TEST(ArchiveTest, AMemberIsReadIntoOneBlockOfItsSize) {
   EXPECT_LE(budget.peak(), HeapCost(content.size() + 1));
 }
 
+// A size the member only claims reserves nothing that the archive's own
+// bytes could not inflate to: a file of a hundred bytes claiming 60 MB is
+// refused without taking the 60 MB first.
+TEST(ArchiveTest, AClaimedSizeBeyondWhatTheArchiveCouldHoldReservesNothing) {
+  const std::string small = RawArchive("Presets.", "payload bytes, long enough to be worth deflating.........");
+  const std::string lying = Tampered(small, HeaderField::kUncompressedSize, 60u << 20);
+  MemoryBudget budget = MemoryBudget::WithLimit(std::size_t{128} << 20);
+  EXPECT_THROW(ReadArchiveMember(lying, "Presets.", {}, &budget), ArchiveError);
+  EXPECT_LE(budget.peak(), lying.size() * 1032);
+}
+
 TEST(ArchiveTest, EveryPrefixOfAnArchiveIsRefusedCleanly) {
   const std::string good = RawArchive("Presets.", std::string(300, 'q') + "tail");
   for (std::size_t length = 0; length < good.size(); ++length) {
