@@ -136,9 +136,22 @@ Confirmation Confirm(const TransferArgs& args, std::string_view question, std::o
 }
 
 bool TakeJsonFlag(std::vector<std::string>& args) {
-  const auto json = std::remove(args.begin(), args.end(), std::string("--json"));
-  const bool found = json != args.end();
-  args.erase(json, args.end());
+  // A word after an option that takes a value is that value: a title may
+  // well be "--json".
+  static const std::set<std::string> kValueOptions = {"--class", "--program", "--data", "--title",
+                                                      "--layouts", "--layout", "--pool", "--client"};
+  bool found = false;
+  std::vector<std::string> kept;
+  kept.reserve(args.size());
+  for (std::size_t at = 0; at < args.size(); ++at) {
+    if (args[at] == "--json") {
+      found = true;
+      continue;
+    }
+    kept.push_back(args[at]);
+    if (kValueOptions.count(args[at]) != 0 && at + 1 < args.size()) kept.push_back(args[++at]);
+  }
+  args = std::move(kept);
   return found;
 }
 

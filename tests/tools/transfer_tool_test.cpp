@@ -391,6 +391,7 @@ struct JsonRow {
   int exit_code;
   const char* outcome;
   const char* message;  // part of the message
+  bool backup = false;  // the install replaced files, so it names the archive that keeps them
 };
 
 void PrintTo(const JsonRow& row, std::ostream* out) { *out << row.quirk; }
@@ -426,15 +427,18 @@ TEST_P(TransferJsonTest, GivesOneDocumentWithTheOutcome) {
   EXPECT_THAT(document["message"].String(), HasSubstr(GetParam().message));
   // A usage error's message is the problem, not the usage list after it.
   EXPECT_THAT(document["message"].String(), ::testing::Not(HasSubstr("usage:")));
-  if (args[1] != "export") {
-    EXPECT_TRUE(document["backup"].IsNull());
+  if (args[1] != "export" && !GetParam().backup) EXPECT_TRUE(document["backup"].IsNull());
+  if (GetParam().backup) {
+    ASSERT_FALSE(document["backup"].IsNull());
+    EXPECT_TRUE(fs::is_regular_file(document["backup"].String())) << document["backup"].String();
+    EXPECT_THAT(document["backup"].String(), HasSubstr("Backups"));
   }
 }
 
 const JsonRow kJsonRows[] = {
     {"PresetDiff", {"presets", "diff", "@C", "--class", "SMR", "--program", "@P", "--json"}, 0, "would_install", ""},
     {"PresetInstall", {"presets", "install", "--json", "@C", "--class", "SMR", "--program", "@P", "--yes"}, 0,
-     "installed", "Installing Presets: Success updating presets"},
+     "installed", "Installing Presets: Success updating presets", true},
     {"PresetDryRun", {"presets", "install", "@C", "--class", "SMR", "--program", "@P", "--dry-run", "--json"}, 0,
      "would_install", ""},
     {"PresetsAlreadyThere", {"presets", "install", "@M", "--class", "SMR", "--program", "@P", "--yes", "--json"}, 2,
@@ -476,6 +480,18 @@ const JsonRow kJsonRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, TransferJsonTest, ::testing::ValuesIn(kJsonRows),
                          [](const ::testing::TestParamInfo<JsonRow>& info) { return info.param.quirk; });
+
+// "--json" after an option that takes a value is that value, not the switch.
+TEST_F(TransferToolTest, JsonAsAnOptionsValueIsOnlyText) {
+  const std::string package = Out("title.PRX");
+  const ProcessResult exported = Tool({"presets", "export", "--class", "SMR", "--layouts", "5", "--title", "--json",
+                                       "--program", from_, package});
+  ASSERT_EQ(exported.exit_code, 0) << exported.err;
+  EXPECT_EQ(exported.out.find('{'), std::string::npos) << exported.out;
+  const ProcessResult shown = Tool({"package", "show", "--json", package});
+  ASSERT_EQ(shown.exit_code, 0) << shown.err;
+  EXPECT_EQ(ParseJson(shown.out)["package"]["title"].String(), "--json");
+}
 
 // The document and the plain diff are printed from the same plan: the same
 // files, the same values changed and added, the same counts.
