@@ -81,8 +81,12 @@ struct MenuSession {
 };
 
 std::optional<std::string> RunMenuDialog(const common::MainWindow& main_window, MenuSession& session) {
+  // The menu shows one font, its buttons'; made in it, the empty message
+  // (whose line is as high in it as in Tk's default font) and the help
+  // labels need no other.
   tk::MessageDialog dialog(main_window.window, {.title = kMenuTitle,
                                                 .text = "",
+                                                .font = MenuButtonFont(main_window.window.interp()),
                                                 .buttons = {},
                                                 .button_box_side = tk::ButtonBoxSide::kEast,
                                                 .geometry = kMenuGeometry});

@@ -22,6 +22,8 @@ void ClearHelp(MenuPanelState& state) {
 
 }  // namespace
 
+tk::List MenuButtonFont(tk::Interp& interp) { return tk::Font(interp, "Lucida Console", 10); }
+
 std::shared_ptr<MenuPanelState> smart_buttonlist(tk::MessageDialog& dialog, const std::vector<MenuEntry>& entries,
                                                  int pady, int bw) {
   auto state = std::make_shared<MenuPanelState>();
@@ -32,7 +34,7 @@ std::shared_ptr<MenuPanelState> smart_buttonlist(tk::MessageDialog& dialog, cons
   interp.UpdateIdleTasks();
 
   const tk::Window main_area = dialog.main_area();
-  const tk::ButtonStyle style{.font = tk::Font(interp, "Lucida Console", 10), .wraplength = bw, .pady = pady};
+  const tk::ButtonStyle style{.font = MenuButtonFont(interp), .wraplength = bw, .pady = pady};
   for (size_t i = 0; i < entries.size(); ++i) {
     const tk::Window button = dialog.AddButton(entries[i].label, style);
     // Without side padding a button is as wide as its wrap length, so the

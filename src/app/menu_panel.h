@@ -33,6 +33,10 @@ struct MenuPanelState {
   bool rebuilding = false;
 };
 
+// The buttons' font: "Lucida Console" 10, or the fixed-width family that
+// stands in for it.
+tk::List MenuButtonFont(tk::Interp& interp);
+
 // Fills `dialog` (a message dialog with an empty button box) with one button
 // per entry, in order: label as given, "Lucida Console" 10, wrap length `bw`,
 // inner vertical space `pady`; hover shows help, leaving clears it, and the

@@ -28,10 +28,14 @@ const char* PackSide(ButtonBoxSide side) {
   return "bottom";
 }
 
-void ApplyStyle(Window button, const ButtonStyle& style) {
-  if (style.font) button.Configure({"-font", *style.font});
-  if (style.wraplength) button.Configure({"-wraplength", *style.wraplength});
-  if (style.pady) button.Configure({"-pady", *style.pady});
+// The options of `style` that are set, after those of `base` that `style`
+// leaves unset, as words of the call that makes the button.
+void AppendStyle(std::vector<Arg>& words, const ButtonStyle& base, const ButtonStyle& style) {
+  if (const auto& font = style.font ? style.font : base.font) words.insert(words.end(), {"-font", *font});
+  if (const auto& wrap = style.wraplength ? style.wraplength : base.wraplength) {
+    words.insert(words.end(), {"-wraplength", *wrap});
+  }
+  if (const auto& pady = style.pady ? style.pady : base.pady) words.insert(words.end(), {"-pady", *pady});
 }
 
 }  // namespace
@@ -75,6 +79,13 @@ MessageDialog::MessageDialog(Window parent, MessageDialogOptions options)
   });
 
   in.Call({"toplevel", top_, "-class", "VantrelDialog"});
+  if (options_.font) {
+    // The pattern names this window alone (its name is unique in the
+    // process). Tk cannot take an entry back, so each such dialog leaves one
+    // small entry behind; the menu makes one per pass.
+    const std::string& path = top_.path();
+    in.Call({"option", "add", "*" + path.substr(path.rfind('.') + 1) + "*Font", *options_.font, "widgetDefault"});
+  }
   // Built withdrawn: it appears, placed, only when activated.
   in.Call({"wm", "withdraw", top_});
   in.Call({"wm", "title", top_, options_.title});
@@ -107,10 +118,10 @@ Window MessageDialog::AddButton(const std::string& label, const ButtonStyle& sty
     throw std::invalid_argument("a button labelled \"" + label + "\" exists already");
   }
   const Window button = box_.NewChild(label);
-  interp().Call({"button", button, "-text", label, "-default", default_ ? "normal" : "disabled", "-command",
-                 List{end_command_.name(), label}});
-  ApplyStyle(button, options_.button_style);
-  ApplyStyle(button, style);
+  std::vector<Arg> words{"button", button, "-text", label, "-default", default_ ? "normal" : "disabled", "-command",
+                         List{end_command_.name(), label}};
+  AppendStyle(words, options_.button_style, style);
+  interp().Call(words);
   labels_.push_back(label);
   buttons_.push_back(button);
   GridButtons();

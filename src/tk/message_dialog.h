@@ -60,6 +60,14 @@ enum class ButtonOrient { kAlongSide, kVertical };
 struct MessageDialogOptions {
   std::string title{};
   std::string text{};
+  // The font of the dialog's widgets that show text (the message, the
+  // buttons, whatever callers add) where they name none of their own;
+  // unset: Tk's default font. Tk sets every new widget in its default font
+  // before it applies the options of the call that makes it, loading that
+  // font's file even when the widget names another; a font given here is
+  // what the dialog's widgets start from instead, so a dialog whose widgets
+  // all show this font makes Tk load no other.
+  std::optional<Arg> font{};
   std::vector<std::string> buttons = {"OK"};  // labels in order; no two alike
   std::optional<std::string> default_button{};  // the button the Return key presses
   ButtonBoxSide button_box_side = ButtonBoxSide::kSouth;
@@ -109,7 +117,9 @@ class MessageDialog {
   Window button_box() const { return box_; }
 
   // Adds a button at the end of the box; pressing it answers `label`.
-  // `style` overrides the dialog's button style for this button. Throws
+  // `style` overrides the dialog's button style for this button; the button
+  // is made with its style, so Tk never sets it in its default font first
+  // (loading a font file the dialog does not show). Throws
   // std::invalid_argument when a button with this label exists.
   Window AddButton(const std::string& label, const ButtonStyle& style = {});
   // The button with this label. Throws std::out_of_range when there is none.

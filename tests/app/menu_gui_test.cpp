@@ -111,6 +111,24 @@ TEST_F(MenuTest, HoverShowsHelpLinesInLargeTypeWrappedToTheFreeWidth) {
   EXPECT_EQ(ShowMenuOnce(Main()), std::nullopt);
 }
 
+TEST_F(MenuTest, EveryWidgetStartsInTheButtonsFontSoTkLoadsNoOther) {
+  ScriptedResponder responder;
+  responder.Then([&](DialogDriver& menu) {
+    menu.Enter("Install Session Plan ");
+    const auto actual = [&](const std::string& font) { return interp().Call({"font", "actual", font}).Strings(); };
+    const auto button_font = actual(tk::Arg(MenuButtonFont(interp())).Text());
+    std::vector<std::string> widgets = testing::FindDescendants(menu.toplevel().path(), "Label");
+    const std::vector<std::string> buttons = testing::FindDescendants(menu.toplevel().path(), "Button");
+    widgets.insert(widgets.end(), buttons.begin(), buttons.end());
+    ASSERT_EQ(widgets.size(), 1u + 6u + 5u);  // the message, the help lines, the buttons
+    for (const std::string& widget : widgets) {
+      EXPECT_EQ(actual(testing::StartingFont(widget)), button_font) << widget;
+    }
+    menu.Close();
+  });
+  EXPECT_EQ(ShowMenuOnce(Main()), std::nullopt);
+}
+
 TEST_F(MenuTest, MovingBetweenButtonsReplacesHelpAndLeavingClearsIt) {
   ScriptedResponder responder;
   responder.Then([&](DialogDriver& menu) {

@@ -78,6 +78,14 @@ std::vector<std::string> FindDescendants(const std::string& path, const std::str
   return out;
 }
 
+std::string StartingFont(const std::string& path) {
+  tk::Interp& in = GuiInterp();
+  const std::string from_database = in.Call({"option", "get", path, "font", "Font"}).String();
+  if (!from_database.empty()) return from_database;
+  // {name dbName dbClass default current}
+  return in.Call({path, "configure", "-font"}).Strings().at(3);
+}
+
 void Screenshot(const std::string& name) {
   const char* folder = std::getenv("VANTREL_SCREENSHOT_DIR");
   if (!folder || !*folder) return;

@@ -47,6 +47,12 @@ std::vector<std::string> Toplevels();
 // All descendants of `path` (depth first) whose window class is `window_class`.
 std::vector<std::string> FindDescendants(const std::string& path, const std::string& window_class);
 
+// The font Tk set the widget `path` in when it made it, before it applied the
+// options of the call that made it (and loaded that font whatever the call
+// named): the option database's font for the widget, else the widget's own
+// default ("TkDefaultFont" for labels and buttons).
+std::string StartingFont(const std::string& path);
+
 // Writes a screenshot of the whole virtual screen to
 // $VANTREL_SCREENSHOT_DIR/<name>.png when that variable is set; does
 // nothing otherwise. For looking at, never for asserting.

@@ -255,6 +255,26 @@ TEST_F(MessageDialogTest, ButtonStyleReachesEveryButton) {
   EXPECT_EQ(dialog.Activate(), "Cancel");
 }
 
+TEST_F(MessageDialogTest, ItsFontIsWhatItsTextWidgetsStartFromAndNoOtherDialogs) {
+  const List font = Font(interp(), "Courier", 13);
+  MessageDialog dialog(MainWindow(), {.title = "In one font", .text = "Text", .font = font, .buttons = {"One"}});
+  dialog.AddButton("Two", {.font = Font(interp(), "Courier", 20)});
+  const Window added = dialog.main_area().NewChild("added");
+  interp().Call({"label", added, "-text", "Added by the caller"});
+  for (const std::string& path :
+       {dialog.message().path(), dialog.button("One").path(), dialog.button("Two").path(), added.path()}) {
+    EXPECT_EQ(testing::StartingFont(path), Arg(font).Text()) << path;
+  }
+  // Options still win over the dialog's font.
+  EXPECT_EQ(dialog.button("Two").Cget("-font"), Arg(Font(interp(), "Courier", 20)).Text());
+  EXPECT_EQ(dialog.message().Cget("-font"), Arg(font).Text());
+
+  MessageDialog plain(MainWindow(), {.title = "In Tk's font", .text = "Text"});
+  for (const std::string& path : {plain.message().path(), plain.button("OK").path()}) {
+    EXPECT_EQ(testing::StartingFont(path), "TkDefaultFont") << path;
+  }
+}
+
 TEST_F(MessageDialogTest, AddedButtonsAndBindingsWork) {
   // The way the main menu fills an empty box: buttons added after
   // construction, answering on a mouse press before the release.
