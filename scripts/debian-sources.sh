@@ -14,6 +14,12 @@
 #                               the same, updating the lists once when they
 #                               know none; dies when there is still none
 #   upstream VERSION            a Debian version without epoch and revision
+#   begin_build NAME            starts a build into "$prefix.partial" in a
+#                               fresh work folder with its log ($partial,
+#                               $work, $log); on failure the partial prefix
+#                               goes and the log's end is shown and kept as
+#                               "$cache_root/last-failure.log"; `step CMD...`
+#                               runs a command with its output in the log
 
 installed_version() {
   dpkg-query -W -f='${Status} ${Version}\n' "$1" 2>/dev/null |
@@ -111,4 +117,36 @@ upstream() {
   local v=${1#*:}
   v=${v%-*}
   echo "${v%%+*}"
+}
+
+begin_build() {
+  mkdir -p "$cache_root"
+  partial=$prefix.partial
+  rm -rf "$partial"
+  mkdir -p "$partial"
+  work=$(mktemp -d "${TMPDIR:-/tmp}/$1.XXXXXX")
+  chmod 755 "$work" # lets apt fetch as its sandbox user
+  log=$work/build.log
+  trap build_cleanup EXIT
+}
+
+build_cleanup() {
+  local status=$?
+  if [ $status -ne 0 ]; then
+    rm -rf "$partial"
+    if [ -f "$log" ]; then
+      cp "$log" "$cache_root/last-failure.log"
+      say "last lines of the build log (whole log: $cache_root/last-failure.log):"
+      tail -n 40 "$log" >&2
+    fi
+  fi
+  rm -rf "$work"
+  exit $status
+}
+
+# Runs a build step with its output in the log, so the terminal shows only
+# the steps and, on failure, the log's end.
+step() {
+  echo "== $*" >>"$log"
+  "$@" >>"$log" 2>&1 || die "failed: $*"
 }

@@ -60,32 +60,7 @@ if [ -f "$prefix/versions.txt" ]; then
 fi
 
 # ---- build -----------------------------------------------------------------
-mkdir -p "$cache_root"
-partial=$prefix.partial
-rm -rf "$partial"
-mkdir -p "$partial"
-work=$(mktemp -d "${TMPDIR:-/tmp}/linux-deps.XXXXXX")
-chmod 755 "$work" # lets apt fetch as its sandbox user
-log=$work/build.log
-cleanup() {
-  local status=$?
-  if [ $status -ne 0 ]; then
-    rm -rf "$partial"
-    if [ -f "$log" ]; then
-      cp "$log" "$cache_root/last-failure.log"
-      say "last lines of the build log (whole log: $cache_root/last-failure.log):"
-      tail -n 40 "$log" >&2
-    fi
-  fi
-  rm -rf "$work"
-  exit $status
-}
-trap cleanup EXIT
-
-step() {
-  echo "== $*" >>"$log"
-  "$@" >>"$log" 2>&1 || die "failed: $*"
-}
+begin_build linux-deps
 start=$(date +%s)
 
 say "building libzip $zip_version into $partial"

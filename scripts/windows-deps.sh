@@ -100,34 +100,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 toolchain=$here/cmake/toolchain-mingw64.cmake
 [ -f "$toolchain" ] || die "missing $toolchain"
 
-mkdir -p "$cache_root"
-partial=$prefix.partial
-rm -rf "$partial"
-mkdir -p "$partial"
-work=$(mktemp -d "${TMPDIR:-/tmp}/windows-deps.XXXXXX")
-chmod 755 "$work" # lets apt fetch as its sandbox user
-log=$work/build.log
-cleanup() {
-  local status=$?
-  if [ $status -ne 0 ]; then
-    rm -rf "$partial"
-    if [ -f "$log" ]; then
-      cp "$log" "$cache_root/last-failure.log"
-      say "last lines of the build log (whole log: $cache_root/last-failure.log):"
-      tail -n 40 "$log" >&2
-    fi
-  fi
-  rm -rf "$work"
-  exit $status
-}
-trap cleanup EXIT
-
-# Runs a build step with its output in the log, so the terminal shows only
-# the steps and, on failure, the log's end.
-step() {
-  echo "== $*" >>"$log"
-  "$@" >>"$log" 2>&1 || die "failed: $*"
-}
+begin_build windows-deps
 now() { date +%s; }
 start_all=$(now)
 
