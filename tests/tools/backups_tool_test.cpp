@@ -11,10 +11,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "demo/demo_installation.h"
 #include "formats/zip_archive.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "two_installations.h"
 
 namespace vantrel {
 namespace {
@@ -43,48 +43,17 @@ std::string BackupLine(const std::string& out) {
   return out.substr(start, out.find('\n', start) - start);
 }
 
-class BackupsToolTest : public ::testing::Test {
+// The two installations, with the presets and the plan already exported.
+class BackupsToolTest : public testing::TwoInstallationsTest {
  protected:
-  static void SetUpTestSuite() {
-    dirs_ = new TempDir;
-    from_ = demo::BuildDemoInstallation((dirs_->path() / "from").string()).drive_c + "/Arvel";
-    pristine_to_ = demo::BuildDemoInstallation((dirs_->path() / "to").string()).drive_c + "/Arvel";
-    // The exporting side's presets of layout 8 differ from the demo's.
-    const fs::path presets8 = fs::path(from_) / "Preferences/SMR/presets.8";
-    std::string text = ReadFileBytes(presets8);
-    text.replace(text.find("Duration = 180"), 14, "Duration = 240");
-    text += "[Cool down]\r\nMinutes = 4\r\n";
-    std::ofstream(presets8, std::ios::binary) << text;
-  }
-  static void TearDownTestSuite() {
-    delete dirs_;
-    dirs_ = nullptr;
-  }
   void SetUp() override {
-    fs::copy(pristine_to_, work_.path() / "Arvel", fs::copy_options::recursive);
-    to_ = (work_.path() / "Arvel").string();
+    TwoInstallationsTest::SetUp();
     ASSERT_EQ(Tool({"presets", "export", "--class", "SMR", "--layouts", "5,8", "--title", "Moved presets",
                     "--program", from_, Out("moved.PRX")}).exit_code, 0);
     ASSERT_EQ(Tool({"plan", "export", "--client", "Bob", "--class", "SMR", "--layout", "8", "--title", "Beta plan 2",
                     "--program", from_, Out("plan.SPX")}).exit_code, 0);
   }
-
-  static ProcessResult Tool(std::vector<std::string> args) {
-    args.insert(args.begin(), VANTREL_TOOL_PATH);
-    return testing::RunProcess(args, {{"DISPLAY", ""}});
-  }
-  std::string Out(const std::string& name) const { return (work_.path() / name).string(); }
-
-  static TempDir* dirs_;
-  static std::string from_;
-  static std::string pristine_to_;
-  TempDir work_;
-  std::string to_;
 };
-
-TempDir* BackupsToolTest::dirs_ = nullptr;
-std::string BackupsToolTest::from_;
-std::string BackupsToolTest::pristine_to_;
 
 // The script: presets and a plan moved from one demo installation to
 // another with --yes, the backups listed, and every install undone, leaving

@@ -12,13 +12,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "demo/demo_installation.h"
 #include "formats/settings_file.h"
 #include "platform/files.h"
 #include "platform/host_text.h"
 #include "support/json_parser.h"
 #include "support/process.h"
 #include "support/temp_dir.h"
+#include "two_installations.h"
 #include "transfer/packages.h"
 
 namespace vantrel {
@@ -67,47 +67,7 @@ std::string Slashed(std::string path) {
   return path;
 }
 
-class TransferToolTest : public ::testing::Test {
- protected:
-  // Two demo installations, "from" and "to", built once; each test gets its
-  // own copy of "to".
-  static void SetUpTestSuite() {
-    dirs_ = new TempDir;
-    from_ = demo::BuildDemoInstallation((dirs_->path() / "from").string()).drive_c + "/Arvel";
-    pristine_to_ = demo::BuildDemoInstallation((dirs_->path() / "to").string()).drive_c + "/Arvel";
-    // The exporting side's presets differ from the demo's: layout 8 gets a
-    // new duration and a new option, layout 5 stays as it is.
-    const fs::path presets8 = fs::path(from_) / "Preferences/SMR/presets.8";
-    std::string text = ReadFileBytes(presets8);
-    text.replace(text.find("Duration = 180"), 14, "Duration = 240");
-    text += "[Cool down]\r\nMinutes = 4\r\n";
-    std::ofstream(presets8, std::ios::binary) << text;
-  }
-  static void TearDownTestSuite() {
-    delete dirs_;
-    dirs_ = nullptr;
-  }
-  void SetUp() override {
-    fs::copy(pristine_to_, work_.path() / "Arvel", fs::copy_options::recursive);
-    to_ = (work_.path() / "Arvel").string();
-  }
-
-  static ProcessResult Tool(std::vector<std::string> args) {
-    args.insert(args.begin(), VANTREL_TOOL_PATH);
-    return testing::RunProcess(args, {{"DISPLAY", ""}});
-  }
-  std::string Out(const std::string& name) const { return (work_.path() / name).string(); }
-
-  static TempDir* dirs_;
-  static std::string from_;
-  static std::string pristine_to_;
-  TempDir work_;
-  std::string to_;
-};
-
-TempDir* TransferToolTest::dirs_ = nullptr;
-std::string TransferToolTest::from_;
-std::string TransferToolTest::pristine_to_;
+using TransferToolTest = testing::TwoInstallationsTest;
 
 // What the diff claims: for each file to rewrite, its changed and added
 // values; read back from the printed lines.
