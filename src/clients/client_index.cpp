@@ -7,6 +7,7 @@
 #include "clients/privacy.h"
 #include "clients/registry_environment.h"
 #include "formats/object_stream.h"
+#include "formats/record_dict_view.h"
 #include "platform/files.h"
 #include "platform/host_text.h"
 
@@ -91,25 +92,58 @@ ClientEntry IndexEntry(const StreamValue& value) {
   return entry;
 }
 
-// The decoded index when the file is there and usable (see the header),
-// else no value.
-std::optional<StreamValue> ReadIndexValue(const ClientRegistry& registry) {
+// The index file's bytes when it is there and can be read, else no value.
+std::optional<std::string> ReadIndexBytes(const ClientRegistry& registry) {
   const std::string index = registry.installation().ClientIndex().str();
   if (!platform::Exists(index)) return std::nullopt;
   try {
-    size_t budget = 0;
-    StreamValue value = [&] {
-      // The bytes go as soon as they are decoded.
-      const std::string bytes = platform::ReadBytesCapped(index, kIndexFileCap);
-      budget = bytes.size() * kIndexExpansionFactor + kIndexExpansionSlack;
-      return formats::ReadObjectStream(bytes);
-    }();
-    if (IsIndex(value, budget)) return value;
+    return platform::ReadBytesCapped(index, kIndexFileCap);
   } catch (const std::exception&) {
-    // Whatever kept the index from being read (a file error, a bad stream,
-    // memory), the cure is the same: the caller rebuilds it.
+    // Whatever kept the file from being read, the cure is the same: the
+    // caller rebuilds it.
+    return std::nullopt;
+  }
+}
+
+size_t ExpansionBudget(std::string_view bytes) {
+  return bytes.size() * kIndexExpansionFactor + kIndexExpansionSlack;
+}
+
+// The decoded index when `bytes` are usable (see the header), else no value.
+std::optional<StreamValue> DecodeIndex(std::string_view bytes) {
+  try {
+    StreamValue value = formats::ReadObjectStream(bytes);
+    if (IsIndex(value, ExpansionBudget(bytes))) return value;
+  } catch (const std::exception&) {
+    // A bad stream or memory: rebuilt like a missing index.
   }
   return std::nullopt;
+}
+
+std::optional<StreamValue> ReadIndexValue(const ClientRegistry& registry) {
+  std::optional<std::string> bytes = ReadIndexBytes(registry);
+  if (!bytes) return std::nullopt;
+  // The bytes go as soon as they are decoded.
+  std::optional<StreamValue> value = DecodeIndex(*bytes);
+  bytes.reset();
+  return value;
+}
+
+// Whether the records of a view fit the budget a decoded index is held to,
+// charged as IsIndex charges them, so that both ways agree on every index.
+bool FitsExpansion(const formats::RecordDictView& view, size_t budget) {
+  Expansion expansion(budget);
+  for (const formats::StreamRecordView& record : view.records()) {
+    if (!expansion.Charge(record.key.size) || !expansion.Charge(kRecordCharge)) return false;
+    for (const formats::StreamStringRef& field : record.fields) {
+      if (!expansion.Charge(field.size)) return false;
+    }
+    if (!expansion.Charge(size_t{record.item_count} * sizeof(std::string))) return false;
+    for (const formats::StreamStringRef& item : view.Items(record)) {
+      if (!expansion.Charge(item.size)) return false;
+    }
+  }
+  return true;
 }
 
 // The same registry without its reporter: the rebuilds that follow a
@@ -264,6 +298,7 @@ bool LowerLess(std::string_view a, std::string_view b) noexcept {
 // Makes the lines of records in one reused buffer and hands each over as
 // it is made. `Record` is a ClientEntry or an index record that passed
 // IsIndexEntry; the records are taken by their keys' lower-cased order.
+// Records seen in the index's bytes are given field by field.
 class LineMaker {
  public:
   LineMaker(ProtocolMode mode, std::string_view privacy, const ClientLineSink& sink)
@@ -292,23 +327,31 @@ class LineMaker {
 
   template <class Record>
   void Emit(const Record& record) {
-    const std::string_view id = Id(record);
-    if (mode_ == ProtocolMode::kProtocol && Classes(record).empty()) return;
-    shown_ = HIPAAstring(FullName(record), GuidCode(record), privacy_);
+    Emit(Id(record), FullName(record), GuidCode(record), Classes(record), [](const auto& item) { return Class(item); });
+  }
+
+ public:
+  // One record's lines; `class_text` gives the text of an element of `classes`.
+  template <class Classes, class ClassText>
+  void Emit(std::string_view id, std::string_view full_name, std::string_view guid_code, const Classes& classes,
+            const ClassText& class_text) {
+    if (mode_ == ProtocolMode::kProtocol && classes.empty()) return;
+    shown_ = HIPAAstring(full_name, guid_code, privacy_);
     if (mode_ == ProtocolMode::kPlain) {
       line_.clear();
       AppendClientLine(line_, id, shown_);
       sink_({line_, id, {}});
       return;
     }
-    for (const auto& item : Classes(record)) {
-      const std::string_view pclass = Class(item);
+    for (const auto& item : classes) {
+      const std::string_view pclass = class_text(item);
       line_.clear();
       AppendProtocolLine(line_, pclass, id, shown_);
       sink_({line_, id, pclass});
     }
   }
 
+ private:
   ProtocolMode mode_;
   std::string_view privacy_;
   const ClientLineSink& sink_;
@@ -328,6 +371,22 @@ void EmitLines(const StreamValue& index, ProtocolMode mode, std::string_view pri
   order.reserve(index.size());
   for (const formats::StreamEntry& item : index.entries()) order.emplace_back(*IndexString(item.key), &item.value);
   LineMaker(mode, privacy, sink).Emit(order);
+}
+
+// The lines straight from the index's bytes, sorted in place when the index
+// is not in order already.
+void EmitLines(formats::RecordDictView& view, ProtocolMode mode, std::string_view privacy,
+               const ClientLineSink& sink) {
+  const std::span<formats::StreamRecordView> records = view.records();
+  const auto less = [&view](const formats::StreamRecordView& a, const formats::StreamRecordView& b) {
+    return LowerLess(view.String(a.key), view.String(b.key));
+  };
+  if (!std::is_sorted(records.begin(), records.end(), less)) std::stable_sort(records.begin(), records.end(), less);
+  LineMaker maker(mode, privacy, sink);
+  const auto text = [&view](formats::StreamStringRef ref) { return view.String(ref); };
+  for (const formats::StreamRecordView& record : records) {
+    maker.Emit(text(record.fields[0]), text(record.fields[1]), text(record.fields[2]), view.Items(record), text);
+  }
 }
 
 ClientLineSink Collect(std::vector<ClientLine>& lines) {
@@ -393,14 +452,26 @@ void ForEachClientLine(const ClientRegistry& registry, ProtocolMode mode, const 
     EmitLines(ScanClients(registry, kind, pattern), mode, privacy, sink);
   } else if (kind == ScanKind::kSham) {
     EmitLines(ScanClients(registry, ScanKind::kSham), mode, privacy, sink);
-  } else if (std::optional<StreamValue> index = ReadIndexValue(registry)) {
-    // A text string key and a byte string key of the same characters are
-    // one client of the dictionary; only the copy merges them.
-    const auto entries = index->entries();
-    if (std::any_of(entries.begin(), entries.end(), [](const formats::StreamEntry& item) { return item.key.is_text(); })) {
-      EmitLines(*ClientDictFromStream(*index), mode, privacy, sink);
+  } else if (std::optional<std::string> bytes = ReadIndexBytes(registry)) {
+    // Most indexes are seen in their bytes as they stand; the others are
+    // decoded, which decides whether they are usable at all.
+    if (std::optional<formats::RecordDictView> view = formats::ViewRecordDict(*bytes);
+        view && FitsExpansion(*view, ExpansionBudget(*bytes))) {
+      EmitLines(*view, mode, privacy, sink);
+    } else if (std::optional<StreamValue> index = DecodeIndex(*bytes)) {
+      bytes.reset();
+      // A text string key and a byte string key of the same characters are
+      // one client of the dictionary; only the copy merges them.
+      const auto entries = index->entries();
+      if (std::any_of(entries.begin(), entries.end(),
+                      [](const formats::StreamEntry& item) { return item.key.is_text(); })) {
+        EmitLines(*ClientDictFromStream(*index), mode, privacy, sink);
+      } else {
+        EmitLines(*index, mode, privacy, sink);
+      }
     } else {
-      EmitLines(*index, mode, privacy, sink);
+      bytes.reset();
+      EmitLines(RebuildIndex(registry), mode, privacy, sink);
     }
   } else {
     EmitLines(RebuildIndex(registry), mode, privacy, sink);

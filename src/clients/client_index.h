@@ -22,6 +22,11 @@
 // - When the index cannot be written, RebuildIndex uses the scanned
 //   dictionary as it is and shows nothing (unless asked to throw);
 //   WriteIndex throws.
+// - The list lines are made from records seen straight in the index's bytes
+//   (formats/record_dict_view.h) whenever the index is written plainly, as
+//   every writer of it does; they cost no decoded copy of the index, which
+//   for a short-lived process is most of the work. Any other index is
+//   decoded, and the decode decides: both ways give the same lines.
 // - Text strings in an index are taken only when they are ASCII (the
 //   registry keeps host bytes, which only the byte string form holds exactly).
 

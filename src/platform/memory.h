@@ -18,6 +18,12 @@ inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
 // time; where the system has no huge pages it is ordinary memory.
 void* MapMemory(std::size_t bytes) noexcept;
 
+// Asks the system to make present, in one call, the whole pages inside
+// [start, start + bytes) of a buffer that is about to be written through,
+// instead of taking a page fault per 4 KiB as it is filled. Advice only:
+// where the system cannot, the pages come one fault at a time as before.
+void PrefaultForWriting(void* start, std::size_t bytes) noexcept;
+
 // Returns a block of MapMemory, given with the same size, to the system.
 void UnmapMemory(void* block, std::size_t bytes) noexcept;
 

@@ -251,6 +251,21 @@ StreamValue MixedIndex() {
   return index;
 }
 
+// The same clients with byte strings only, which the list sees in the
+// index's bytes without decoding them.
+StreamValue MixedByteIndex() {
+  StreamValue index = StreamValue::Dict();
+  const StreamValue mixed = MixedIndex();
+  for (const formats::StreamEntry& item : mixed.entries()) {
+    if (item.key.is_text()) {
+      index.Set(B("fay"), Record(B("fay"), B("Fay Text"), B("C6"), {B("AT")}));
+    } else {
+      index.Set(item.key, item.value);
+    }
+  }
+  return index;
+}
+
 StreamValue WithExtra(std::string_view key, StreamValue record) {
   StreamValue index = MixedIndex();
   index.Set(B(key), std::move(record));
@@ -273,28 +288,48 @@ const char* const kRebuiltPlain = "Alice                            Pat Lee Morg
                                   "bob                              Bob Brown\n"
                                   "carl                             Carl Case\n";
 
+const char* const kMixedProtocol = "EXP  Alice                            Zo\u00EB M\u20ACller\n"
+                                   "SMR  bob                              Bob Brown\n"
+                                   "AT   bob                              Bob Brown\n"
+                                   "EXP  BOB                              Big Bob\n"
+                                   "AT   dora-record                      Dora D\n"
+                                   "SMR  eve                              Eve\\x1B[2J\n"
+                                   "AT   fay                              Fay Text\n"
+                                   "SMR  gil                              \n"
+                                   "SMR  XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX Long Id\n"
+                                   "AT   XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX Long Id\n"
+                                   "EXP  XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX Long Id\n";
+const char* const kMixedPlain = "Alice                            Zo\u00EB M\u20ACller\n"
+                                "bob                              Bob Brown\n"
+                                "BOB                              Big Bob\n"
+                                "carl                             Carl Case\n"
+                                "dora-record                      Dora D\n"
+                                "eve                              Eve\\x1B[2J\n"
+                                "fay                              Fay Text\n"
+                                "gil                              \n"
+                                "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX Long Id\n";
+
 const ListOutputRow kListOutputRows[] = {
-    {"MixedIndexTakenAsStored", MixedIndex,
-     "EXP  Alice                            Zo\u00EB M\u20ACller\n"
-     "SMR  bob                              Bob Brown\n"
-     "AT   bob                              Bob Brown\n"
-     "EXP  BOB                              Big Bob\n"
-     "AT   dora-record                      Dora D\n"
-     "SMR  eve                              Eve\\x1B[2J\n"
-     "AT   fay                              Fay Text\n"
-     "SMR  gil                              \n"
-     "SMR  XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX Long Id\n"
-     "AT   XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX Long Id\n"
-     "EXP  XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX Long Id\n",
-     "Alice                            Zo\u00EB M\u20ACller\n"
-     "bob                              Bob Brown\n"
-     "BOB                              Big Bob\n"
-     "carl                             Carl Case\n"
-     "dora-record                      Dora D\n"
-     "eve                              Eve\\x1B[2J\n"
-     "fay                              Fay Text\n"
-     "gil                              \n"
-     "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX Long Id\n"},
+    {"MixedIndexTakenAsStored", MixedIndex, kMixedProtocol, kMixedPlain},
+    {"MixedByteIndexTakenAsStored", MixedByteIndex, kMixedProtocol, kMixedPlain},
+    // Strings that records share are written once and fetched from the memo.
+    {"SharedStringsTakenAsStored",
+     [] {
+       StreamValue index = StreamValue::Dict();
+       const StreamValue name = B("Same Name");
+       const StreamValue smr = B("SMR");
+       for (const char* id : {"zoe", "Amy", "max"}) index.Set(B(id), Record(B(id), name, B(id), {smr, B("AT")}));
+       return index;
+     },
+     "SMR  Amy                              Same Name\n"
+     "AT   Amy                              Same Name\n"
+     "SMR  max                              Same Name\n"
+     "AT   max                              Same Name\n"
+     "SMR  zoe                              Same Name\n"
+     "AT   zoe                              Same Name\n",
+     "Amy                              Same Name\n"
+     "max                              Same Name\n"
+     "zoe                              Same Name\n"},
     // The text and the byte string key name one client: the first key's
     // place, the last record.
     {"TextAndByteKeyAreOneClient",
@@ -357,6 +392,23 @@ TEST_P(ListOutputTest, PrintsEveryLineOfTheStoredIndex) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, ListOutputTest, ::testing::ValuesIn(kListOutputRows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A key set twice keeps its first place and takes the last record, as in
+// the decoded dictionary; no writer of ours makes such a stream, so it is
+// written by hand.
+TEST_F(ClientsToolTest, AKeySetTwiceIsListedAsTheDictionaryHoldsIt) {
+  const auto u = [](std::string_view text) { return "U" + std::string(1, static_cast<char>(text.size())) + std::string(text); };
+  const auto record = [&](std::string_view id, std::string_view name, std::string_view pclass) {
+    return "(" + u(id) + u(name) + u("C") + "](" + u(pclass) + "et";
+  };
+  dir_.Write("Clients.index", "}(" + u("bob") + record("bob", "First Bob", "SMR") + u("amy") +
+                                  record("amy", "Amy", "AT") + u("bob") + record("bob", "Second Bob", "EXP") + "u.");
+  const auto protocol = Tool({"clients", "list", "--protocol", dir_.path().string()});
+  ASSERT_EQ(protocol.exit_code, 0) << protocol.err;
+  EXPECT_EQ(protocol.out,
+            "AT   amy                              Amy\n"
+            "EXP  bob                              Second Bob\n");
+}
 
 TEST_F(ClientsToolTest, WrongCommandLinesAreUsageErrors) {
   for (const std::vector<std::string>& args :

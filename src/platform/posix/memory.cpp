@@ -38,4 +38,20 @@ void* MapMemory(std::size_t bytes) noexcept {
 
 void UnmapMemory(void* block, std::size_t bytes) noexcept { munmap(block, bytes); }
 
+void PrefaultForWriting(void* start, std::size_t bytes) noexcept {
+#ifdef MADV_POPULATE_WRITE
+  constexpr std::uintptr_t kPage = 4096;
+  const auto first = (reinterpret_cast<std::uintptr_t>(start) + kPage - 1) & ~(kPage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(start) + bytes) & ~(kPage - 1);
+  // Only worth a call when it saves many faults; a kernel without it says
+  // EINVAL and the pages simply fault in as they are written.
+  if (end > first && end - first >= 16 * kPage) {
+    madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+  }
+#else
+  (void)start;
+  (void)bytes;
+#endif
+}
+
 }  // namespace vantrel::platform

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "platform/posix/posix_files.h"
 
 namespace vantrel::platform {
@@ -28,6 +29,7 @@ std::string ReadUpTo(std::string_view path, size_t limit) {
   constexpr size_t kLargestReservation = size_t{16} << 20;
   if (info.st_size > 0) {
     data.reserve(std::min({limit, static_cast<size_t>(info.st_size), kLargestReservation}));
+    PrefaultForWriting(data.data(), data.capacity());
   }
   char buffer[65536];
   while (data.size() < limit) {

@@ -10,4 +10,9 @@ void* MapMemory(std::size_t bytes) noexcept {
 
 void UnmapMemory(void* block, std::size_t) noexcept { VirtualFree(block, 0, MEM_RELEASE); }
 
+void PrefaultForWriting(void*, std::size_t) noexcept {
+  // Committed memory is faulted in by the system as it is written; there is
+  // no call that makes a heap block's pages present ahead of that.
+}
+
 }  // namespace vantrel::platform
