@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "formats/key_hash.h"
+#include "platform/host_text.h"
 
 namespace vantrel::formats {
 
@@ -185,13 +186,31 @@ class Parser {
   std::vector<StreamStringRef> memo_;
 };
 
-// Whether two records share a key. Open addressing over the keyed hash, so
-// that no stream can make the check quadratic.
+// Whether `a` sorts before `b` by their ASCII lower-cased bytes.
+bool LowerCasedBefore(std::string_view a, std::string_view b) noexcept {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const auto x = static_cast<unsigned char>(platform::AsciiLower(a[i]));
+    const auto y = static_cast<unsigned char>(platform::AsciiLower(b[i]));
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
+// Whether two records share a key. Keys that strictly rise in lower-cased
+// order cannot (equal keys lower-case alike), and an index written from a
+// scan is in that order: one pass tells. Otherwise open addressing over the
+// keyed hash, so that no stream can make the check quadratic.
 bool HasRepeatedKey(std::string_view bytes, std::span<const StreamRecordView> records) {
   const auto key = [&](std::uint32_t index) {
     const StreamStringRef ref = records[index].key;
     return bytes.substr(ref.offset, ref.size);
   };
+  bool rising = true;
+  for (std::uint32_t index = 1; rising && index < records.size(); ++index) {
+    rising = LowerCasedBefore(key(index - 1), key(index));
+  }
+  if (rising) return false;
   const std::size_t size = std::bit_ceil(std::max<std::size_t>(records.size() * 2, 16));
   constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
   std::vector<std::uint32_t> table(size, kEmpty);

@@ -102,6 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Get(2) + Get(3) + "]" + Get(5) + "at" + Put(7) + "u."},
         StreamRow{"StoreAgainReplacesTheString",
                   "}(" + U("a") + Put(1) + "(" + Get(1) + U("b") + Put(1) + Get(1) + "]t" + "u."},
+        StreamRow{"KeysThatDifferOnlyInCase",
+                  Dict(U("bob") + Record("bob", "B", "1", {}) + U("BOB") + Record("BOB", "B", "2", {}) + U("Bob") +
+                       Record("Bob", "B", "3", {"AT"}))},
         StreamRow{"BytesAfterTheEndAreNotRead", Dict(U("a") + Record("a", "A", "1", {"SMR"})) + "garbage"},
         StreamRow{"NonAsciiAndControlBytes",
                   Dict(U("\xE9\x80") + Record("\x1A\x00\xFF"s, "Zo\xEB\r\n", "\x1A", {"\xC3\xA4"}))}),
@@ -142,6 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedRow{"TextForm", "(dp0\nS'a'\np1\n(S'a'\nS'A'\nS'1'\n(lp2\ntp3\ns.", true},
         RefusedRow{"DictionaryOnAMark", "(" + kOne + "d.", true},
         RefusedRow{"RepeatedKey", Dict(kOne + U("b") + Record("b", "B", "2", {}) + kOne), true},
+        RefusedRow{"RepeatedKeyAmongCaseVariants",
+                   Dict(U("ab") + Record("ab", "", "", {}) + U("AB") + Record("AB", "", "", {}) + U("Ab") +
+                        Record("Ab", "", "", {}) + U("AB") + Record("AB", "", "", {})),
+                   true},
         RefusedRow{"RepeatedKeyThroughTheMemo",
                   "}(" + U("a") + Put(1) + Record("a", "A", "1", {}) + Get(1) + Record("a", "A", "2", {}) + "u.", true},
         RefusedRow{"FetchedRecord", "}(" + U("a") + "(" + U("a") + U("A") + U("1") + "]t" + Put(1) + U("b") + Get(1) +
