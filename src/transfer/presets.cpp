@@ -119,11 +119,11 @@ bool FinishPresetExport(const PresetPackage& package, std::string_view destinati
   try {
     WritePresetPackage(destination, package);
   } catch (const std::exception& error) {
-    reporter.Error(kExportPresetsTitle, "Could not write the package " + std::string(destination) + ":\n" +
-                                            error.what());
+    reporter.Error(kExportPresetsTitle, "Could not write the package " + platform::HostToUtf8(destination) + ":\n" +
+                                            platform::HostToUtf8(error.what()));
     return false;
   }
-  reporter.Info(kExportPresetsTitle, "Success! \n(" + std::string(destination) + ")");
+  reporter.Info(kExportPresetsTitle, "Success! \n(" + platform::HostToUtf8(destination) + ")");
   return true;
 }
 

@@ -58,9 +58,10 @@ std::vector<std::pair<std::string, formats::ConfigDict>> CollectPresets(const co
 // is left (the export then ends).
 std::optional<std::string> TrimmedTitle(std::string_view typed);
 
-// Writes `package` to `destination` (created or replaced safely) and reports
-// "Success! \n(" + destination + ")", or an error naming the file. Returns
-// whether the package was written.
+// Writes `package` to `destination` (a path as the file calls take it, host
+// bytes) created or replaced safely, and reports "Success! \n(" +
+// destination + ")" with the path as UTF-8, or an error naming the file.
+// Returns whether the package was written.
 bool FinishPresetExport(const PresetPackage& package, std::string_view destination, Reporter& reporter);
 
 // ---- Install ----

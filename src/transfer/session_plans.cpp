@@ -69,11 +69,11 @@ bool FinishSessionPlanExport(const SessionPlanPackage& package, std::string_view
   try {
     WriteSessionPlanPackage(destination, package);
   } catch (const std::exception& error) {
-    reporter.Error(kExportSessionPlanTitle,
-                   "Could not write the package " + std::string(destination) + ":\n" + error.what());
+    reporter.Error(kExportSessionPlanTitle, "Could not write the package " + platform::HostToUtf8(destination) + ":\n" +
+                                                platform::HostToUtf8(error.what()));
     return false;
   }
-  reporter.Info(kExportSessionPlanTitle, "Success!\n(" + std::string(destination) + ")");
+  reporter.Info(kExportSessionPlanTitle, "Success!\n(" + platform::HostToUtf8(destination) + ")");
   return true;
 }
 

@@ -55,9 +55,10 @@ std::optional<std::vector<std::string>> ReadStagesFile(std::string_view path);
 
 // ---- Export ----
 
-// Writes `package` to `destination` (created or replaced safely) and reports
-// "Success!\n(" + destination + ")", or an error naming the file and the
-// reason. Returns whether the package was written.
+// Writes `package` to `destination` (a path as the file calls take it, host
+// bytes) created or replaced safely, and reports "Success!\n(" + destination
+// + ")" with the path as UTF-8, or an error naming the file and the reason.
+// Returns whether the package was written.
 bool FinishSessionPlanExport(const SessionPlanPackage& package, std::string_view destination, Reporter& reporter);
 
 // ---- Install ----
