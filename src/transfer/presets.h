@@ -186,7 +186,9 @@ struct PresetInstallResult {
 // (transfer/backups.h; kind "presets", class `chosen`, the package's
 // title), then writes the merges (WritePresetMerges) and makes the closing
 // report: kNothingNeeded, kUpdated or kSomeFailed. The success text names
-// the backup in a paragraph of its own after "Success updating presets".
+// the backup in a paragraph of its own after "Success updating presets";
+// so does the error of kSomeFailed after its own text, since the files
+// written before the failure can only be put back from there.
 // A backup that cannot be written is reported, nothing is replaced, and the
 // outcome is kBackupFailed.
 PresetInstallResult WritePresetInstall(const common::Installation& installation, const PresetPackage& package,
