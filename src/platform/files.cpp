@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/files_shared.h"
+#include "platform/host_text.h"
 #include "platform/win_path.h"
 
 namespace vantrel::platform {
@@ -34,6 +35,8 @@ std::vector<std::string> MatchingSorted(std::vector<std::string> names, std::str
 }
 
 }  // namespace detail
+
+std::optional<std::string> HostPathFromUtf8(std::string_view utf8) { return Utf8ToHost(utf8); }
 
 std::string AbsoluteHostPath(std::string_view path) {
   std::error_code error;

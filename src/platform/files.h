@@ -22,6 +22,7 @@
 // <windows.h> defines GetFileAttributes and SetFileAttributes as macros; a
 // file that includes it must #undef both before calling the functions here.
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -62,6 +63,20 @@ class FileError : public std::runtime_error {
 // cannot leave the drive's folder).
 // Throws FileError(kNoDriveMapping) when the drive has no mapping.
 std::string ResolveHostPath(std::string_view path);
+
+// ResolveHostPath's answer as UTF-8 text, as the toolkit takes a path (a file
+// dialog's first folder): the disk's own name bytes elsewhere than on Windows
+// (the compatibility layer keeps them as UTF-8), the host bytes converted on
+// Windows. Throws FileError as ResolveHostPath does.
+std::string ResolveHostPathUtf8(std::string_view path);
+
+// The path string every call here takes for a host path that arrives as
+// UTF-8 text (what a file dialog answers): its host bytes, so that each name
+// is converted to the disk's form once, by the call that uses it. No value
+// when the text is not valid UTF-8 or holds a character that Windows-1252
+// cannot store: such a name has no host bytes, and taking its UTF-8 bytes
+// for host bytes would name another file.
+std::optional<std::string> HostPathFromUtf8(std::string_view utf8);
 
 // ResolveHostPath made absolute against the current folder, without "." or
 // ".." components: the folder a message can name to the user. Throws

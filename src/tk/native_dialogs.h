@@ -8,9 +8,11 @@
 //       .file_types = {{"Installable Session Plan files", {".SPX"}}, {"All files", {"*"}}},
 //       .initial_dir = host_folder, .default_extension = ".SPX"});
 //
-// Paths handed in and returned are host paths (what the file system of
-// this machine takes); turn a Windows path into one with
-// platform::ResolveHostPath first.
+// Paths handed in and returned are host paths as UTF-8 text, as the toolkit
+// takes and gives them. Make one of a Windows path with
+// platform::ResolveHostPathUtf8; turn an answer into the host bytes that the
+// file calls take with platform::HostPathFromUtf8 (once: the file calls
+// convert each name to the disk's form themselves).
 
 #include <memory>
 #include <optional>
@@ -29,7 +31,7 @@ struct FileType {
 struct FileDialogRequest {
   std::string title{};
   std::vector<FileType> file_types{};   // the first is selected at first
-  std::string initial_dir{};            // host path; "" leaves the choice to the platform
+  std::string initial_dir{};            // host path, UTF-8; "" leaves the choice to the platform
   std::string initial_file{};           // file name shown at first
   std::string default_extension{};      // ".SPX": added to a name typed without one
   bool confirm_overwrite = true;      // save dialog: ask before replacing a file

@@ -119,11 +119,11 @@ bool FinishPresetExport(const PresetPackage& package, std::string_view destinati
   try {
     WritePresetPackage(destination, package);
   } catch (const std::exception& error) {
-    reporter.Error(kExportPresetsTitle, "Could not write the package " + std::string(destination) + ":\n" +
-                                            error.what());
+    reporter.Error(kExportPresetsTitle, "Could not write the package " + platform::HostToUtf8(destination) + ":\n" +
+                                            platform::HostToUtf8(error.what()));
     return false;
   }
-  reporter.Info(kExportPresetsTitle, "Success! \n(" + std::string(destination) + ")");
+  reporter.Info(kExportPresetsTitle, "Success! \n(" + platform::HostToUtf8(destination) + ")");
   return true;
 }
 
@@ -240,7 +240,9 @@ InstallOutcome WritePresetMergesAndReport(const std::vector<PresetMerge>& merges
     std::string text = "Could not write these preset files:" + JoinLines(result.failed);
     text += result.updated.empty() ? "\n\nNo preset file was updated."
                                    : "\n\nThese preset files were updated:" + JoinLines(result.updated);
-    reporter.Error(kInstallPresetsTitle, text);
+    // The files already replaced can only be put back from the backup, so
+    // the user must learn where it is.
+    reporter.Error(kInstallPresetsTitle, text + BackupSuccessNote(kept));
     return InstallOutcome::kSomeFailed;
   }
   if (result.updated.empty()) {

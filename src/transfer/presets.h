@@ -58,9 +58,10 @@ std::vector<std::pair<std::string, formats::ConfigDict>> CollectPresets(const co
 // is left (the export then ends).
 std::optional<std::string> TrimmedTitle(std::string_view typed);
 
-// Writes `package` to `destination` (created or replaced safely) and reports
-// "Success! \n(" + destination + ")", or an error naming the file. Returns
-// whether the package was written.
+// Writes `package` to `destination` (a path as the file calls take it, host
+// bytes) created or replaced safely, and reports "Success! \n(" +
+// destination + ")" with the path as UTF-8, or an error naming the file.
+// Returns whether the package was written.
 bool FinishPresetExport(const PresetPackage& package, std::string_view destination, Reporter& reporter);
 
 // ---- Install ----
@@ -185,7 +186,9 @@ struct PresetInstallResult {
 // (transfer/backups.h; kind "presets", class `chosen`, the package's
 // title), then writes the merges (WritePresetMerges) and makes the closing
 // report: kNothingNeeded, kUpdated or kSomeFailed. The success text names
-// the backup in a paragraph of its own after "Success updating presets".
+// the backup in a paragraph of its own after "Success updating presets";
+// so does the error of kSomeFailed after its own text, since the files
+// written before the failure can only be put back from there.
 // A backup that cannot be written is reported, nothing is replaced, and the
 // outcome is kBackupFailed.
 PresetInstallResult WritePresetInstall(const common::Installation& installation, const PresetPackage& package,

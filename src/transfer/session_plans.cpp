@@ -69,11 +69,11 @@ bool FinishSessionPlanExport(const SessionPlanPackage& package, std::string_view
   try {
     WriteSessionPlanPackage(destination, package);
   } catch (const std::exception& error) {
-    reporter.Error(kExportSessionPlanTitle,
-                   "Could not write the package " + std::string(destination) + ":\n" + error.what());
+    reporter.Error(kExportSessionPlanTitle, "Could not write the package " + platform::HostToUtf8(destination) + ":\n" +
+                                                platform::HostToUtf8(error.what()));
     return false;
   }
-  reporter.Info(kExportSessionPlanTitle, "Success!\n(" + std::string(destination) + ")");
+  reporter.Info(kExportSessionPlanTitle, "Success!\n(" + platform::HostToUtf8(destination) + ")");
   return true;
 }
 
@@ -141,7 +141,8 @@ PlanInstallResult WriteSessionPlanInstall(const common::Installation& installati
     platform::WriteTextSafely(destination.path, StagesText(package));
   } catch (const platform::FileError& error) {
     reporter.Error(kInstallSessionPlanTitle, "Could not write the session plan " + destination.path + ":\n" +
-                                                 error.what() + "\n\nNothing was installed.");
+                                                 error.what() + "\n\nNothing was installed." +
+                                                 BackupSuccessNote(kept));
     written.outcome = PlanInstallOutcome::kWriteFailed;
     return written;
   }

@@ -55,9 +55,10 @@ std::optional<std::vector<std::string>> ReadStagesFile(std::string_view path);
 
 // ---- Export ----
 
-// Writes `package` to `destination` (created or replaced safely) and reports
-// "Success!\n(" + destination + ")", or an error naming the file and the
-// reason. Returns whether the package was written.
+// Writes `package` to `destination` (a path as the file calls take it, host
+// bytes) created or replaced safely, and reports "Success!\n(" + destination
+// + ")" with the path as UTF-8, or an error naming the file and the reason.
+// Returns whether the package was written.
 bool FinishSessionPlanExport(const SessionPlanPackage& package, std::string_view destination, Reporter& reporter);
 
 // ---- Install ----
@@ -123,7 +124,8 @@ std::string StagesText(const SessionPlanPackage& package);
 // Plan". A destination that exists is first kept in a backup archive
 // (transfer/backups.h; kind "plan", the destination's class, the package's
 // title), which the success text names in a paragraph of its own after
-// InstallSuccessText; a backup that cannot be written is reported and
+// InstallSuccessText, as does the error of a write that fails after it
+// (kWriteFailed); a backup that cannot be written is reported and
 // nothing is replaced (kBackupFailed). No check is made:
 // CheckSessionPlanInstall comes first.
 PlanInstallResult WriteSessionPlanInstall(const common::Installation& installation, const SessionPlanPackage& package,

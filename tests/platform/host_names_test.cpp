@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -132,6 +133,50 @@ TEST_F(HostNamesTest, SubFoldersOfAListedFolderAreReachedByTheirHostNames) {
   EXPECT_TRUE(clients.Sub("Jos\xE9").Find("Client.").has_value());
   EXPECT_TRUE(clients.Sub("Jos\xE9").SubHasMatch("SMR", "Stages.*"));
   EXPECT_EQ(clients.Sub("Jos\xE9").path(), "C:\\Clients\\Jos\xE9");
+}
+
+// --- Paths that the toolkit hands over (file dialogs) -------------------------
+
+// A dialog answers a host path as UTF-8: taken into host bytes once, it
+// reaches the disk under the very name chosen, and shown again it is the
+// answer itself; a name without host bytes is refused rather than taken
+// byte for byte as another name.
+struct DialogNameRow {
+  const char* name;
+  std::string answered;  // the file name as the dialog answers it (UTF-8)
+  std::string host;      // its host bytes
+};
+
+void PrintTo(const DialogNameRow& row, std::ostream* out) { *out << row.name; }
+
+class DialogPathTest : public HostNamesTest, public ::testing::WithParamInterface<DialogNameRow> {};
+
+TEST_P(DialogPathTest, ReachesTheDiskUnderTheNameChosen) {
+  const std::string folder = dir_.path().string();
+  const std::string answer = folder + "/" + GetParam().answered;
+  const std::optional<std::string> path = HostPathFromUtf8(answer);
+  ASSERT_TRUE(path);
+  EXPECT_EQ(*path, folder + "/" + GetParam().host);
+  WriteBytesSafely(*path, "x");
+  EXPECT_EQ(DiskNames(dir_.path()), std::vector<std::string>{GetParam().answered});
+  EXPECT_EQ(ReadBytes(*path), "x");
+  EXPECT_EQ(ResolveHostPathUtf8(*path), answer);
+  // The same file through the drive mapping, shown to the toolkit.
+  EXPECT_EQ(ResolveHostPathUtf8("C:\\" + GetParam().host), answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DialogPathTest,
+    ::testing::Values(DialogNameRow{"Ascii", "plan.SPX", "plan.SPX"},
+                      DialogNameRow{"Umlaut", "pl\xC3\xA4n.SPX", "pl\xE4n.SPX"},
+                      DialogNameRow{"EuroSign", "\xE2\x82\xAC.PRX", "\x80.PRX"},
+                      DialogNameRow{"UndefinedByteAsItsControl", "a\xC2\x81.PRX", "a\x81.PRX"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DialogPathRefusalTest, NoHostPathForANameWithoutHostBytes) {
+  EXPECT_FALSE(HostPathFromUtf8("/tmp/plan\xE2\x9C\x93.SPX"));  // U+2713
+  EXPECT_FALSE(HostPathFromUtf8("/tmp/\xD0\xBF.PRX"));          // Cyrillic
+  EXPECT_FALSE(HostPathFromUtf8("/tmp/caf\xE9.SPX"));           // not UTF-8
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "support/process.h"
 #include "support/temp_dir.h"
 #include "two_installations.h"
+#include "transfer/backups.h"
 #include "transfer/packages.h"
 
 namespace vantrel {
@@ -440,6 +441,106 @@ const JsonRow kJsonRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, TransferJsonTest, ::testing::ValuesIn(kJsonRows),
                          [](const ::testing::TestParamInfo<JsonRow>& info) { return info.param.quirk; });
+
+// ---- A write that fails after the backup ----
+
+// One row per install and output form. The tool runs under a file-size
+// limit that its small backup archive fits and the file it then rewrites
+// does not, so the backup is written and the install's own write fails (no
+// permissions involved: it holds for root too). The message keeps its own
+// text first, then names the backup; the plain output adds the backup line,
+// the JSON document its "backup" member; the archive holds the old bytes.
+struct LateFailureRow {
+  const char* quirk;
+  bool presets;      // else a session plan
+  bool json;
+  const char* told;  // the start of the message, after the box's title
+};
+
+void PrintTo(const LateFailureRow& row, std::ostream* out) { *out << row.quirk; }
+
+class TransferLateFailureTest : public TransferToolTest, public ::testing::WithParamInterface<LateFailureRow> {
+ protected:
+  // The tool under a limit of 128 blocks of the shell's unit (512 bytes or
+  // 1 KiB): at least 64 KiB, at most 128 KiB per file.
+  static ProcessResult LimitedTool(std::vector<std::string> args) {
+    args.insert(args.begin(), {"/bin/sh", "-c", "ulimit -f 128 && exec \"$0\" \"$@\"", VANTREL_TOOL_PATH});
+    return testing::RunProcess(args, {{"DISPLAY", ""}});
+  }
+};
+
+TEST_P(TransferLateFailureTest, TheMessageNamesTheBackupThatKeptTheReplacedFiles) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the file-size limit is a POSIX shell's";
+#else
+  const LateFailureRow& row = GetParam();
+  const std::string package = Out(row.presets ? "big.PRX" : "big.SPX");
+  // The file that cannot be written is far above the limit; the other
+  // preset file is small and is written.
+  const std::string big_file = to_ + (row.presets ? "/Preferences/SMR/presets.8" : "/Preferences/SMR/stages.8");
+  const std::string old_bytes = ReadFileBytes(big_file);
+  std::vector<std::string> args;
+  if (row.presets) {
+    formats::ConfigDict five = Values(ReadFileBytes(to_ + "/Preferences/SMR/presets.5"));
+    five.Set("baseline.duration", "555");
+    formats::ConfigDict eight = Values(old_bytes);
+    eight.Set("baseline.notes", std::string(300000, 'x'));
+    transfer::WritePresetPackage(package, {{"Big", false}, "SMR", {{"5", five}, {"8", eight}}});
+    args = {"presets", "install", package, "--class", "SMR", "--program", to_, "--yes"};
+  } else {
+    transfer::WriteSessionPlanPackage(package, {{"Big", false}, "SMR", "8",
+                                                std::vector<std::string>(30000, "1\tStage\t60\n")});
+    args = {"plan", "install", package, "--class", "SMR", "--default", "--program", to_, "--yes"};
+  }
+  if (row.json) args.push_back("--json");
+
+  const ProcessResult result = LimitedTool(args);
+  EXPECT_EQ(result.exit_code, 5) << result.out << result.err;
+  std::string backup;
+  std::string message;
+  if (row.json) {
+    EXPECT_EQ(result.err, "");
+    JsonValue document;
+    ASSERT_NO_THROW(document = ParseJson(result.out)) << result.out;
+    EXPECT_EQ(document["outcome"].String(), "cannot_write");
+    ASSERT_FALSE(document["backup"].IsNull()) << result.out;
+    backup = document["backup"].String();
+    message = document["message"].String();
+  } else {
+    const std::size_t line = result.out.find("backup: ");
+    ASSERT_NE(line, std::string::npos) << result.out;
+    backup = result.out.substr(line + 8, result.out.find('\n', line) - line - 8);
+    message = result.err;
+  }
+  const std::string title = row.presets ? "Installing Presets: " : "Installing Session Plan: ";
+  EXPECT_THAT(message, HasSubstr(title + row.told));
+  const std::string note = "\n\nThe replaced files were kept in Backups\\" + fs::path(backup).filename().string();
+  EXPECT_THAT(message, HasSubstr(note));
+  EXPECT_LT(message.find(title + row.told), message.find(note));
+
+  EXPECT_EQ(ReadFileBytes(big_file), old_bytes);
+  const transfer::Backup kept = transfer::ReadBackup(backup);
+  const std::string member = row.presets ? "program/Preferences/SMR/presets.8" : "program/Preferences/SMR/stages.8";
+  bool found = false;
+  for (const transfer::BackupFile& file : kept.files) {
+    if (Slashed(file.member) == member) {
+      found = true;
+      EXPECT_EQ(file.bytes, old_bytes);
+    }
+  }
+  EXPECT_TRUE(found) << "no " << member << " in " << backup;
+#endif
+}
+
+const LateFailureRow kLateFailureRows[] = {
+    {"PresetInstall", true, false, "Could not write these preset files:"},
+    {"PresetInstallAsJson", true, true, "Could not write these preset files:"},
+    {"PlanInstall", false, false, "Could not write the session plan"},
+    {"PlanInstallAsJson", false, true, "Could not write the session plan"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, TransferLateFailureTest, ::testing::ValuesIn(kLateFailureRows),
+                         [](const ::testing::TestParamInfo<LateFailureRow>& info) { return info.param.quirk; });
 
 // "--json" after an option that takes a value is that value, not the switch.
 TEST_F(TransferToolTest, JsonAsAnOptionsValueIsOnlyText) {

@@ -13,6 +13,7 @@
 #include "app/main_menu.h"
 #include "clients/layouts.h"
 #include "common/installation.h"
+#include "folder_after_first_write.h"
 #include "formats/settings_file.h"
 #include "package_fixtures.h"
 #include "platform/clock.h"
@@ -280,6 +281,45 @@ TEST_F(PresetsGuiTest, ThePreviewPlanIsWhatTheMenuInstallThenWrites) {
   auto others = before;
   for (const PresetMerge& merge : plan.merges) others.erase(b_.PresetFile("SMR", merge.code));
   EXPECT_EQ(after, others);  // nothing the plan did not name was touched or created
+}
+
+// Two files to replace, both kept in the backup; one is then written and
+// the other cannot be: the error box names both as before, then the backup
+// that holds what was replaced.
+TEST_F(PresetsGuiTest, AWriteThatFailsAfterTheBackupNamesTheBackup) {
+  tk::ScopedNativeDialogs scoped(native_);
+  formats::ConfigDict changed5 = a_.Presets("SMR", "5");
+  changed5.Set("baseline.duration", "555");
+  formats::ConfigDict changed8 = a_.Presets("SMR", "8");
+  changed8.Set("baseline.duration", "888");
+  const std::string path = a_.program + "/Export/partly.PRX";
+  WritePresetPackage(path, {{"Partly", false}, "SMR", {{"5", changed5}, {"8", changed8}}});
+  const std::string old5 = testing::ReadFileBytes(b_.PresetFile("SMR", "5"));
+  const std::string old8 = testing::ReadFileBytes(b_.PresetFile("SMR", "8"));
+  testing::FolderAfterFirstSafeWrite blocked(b_.PresetFile("SMR", "8"));
+
+  ScriptedResponder responder;
+  responder.Then(PickClass("BetaSMR", InstallPrompt("SMR", "Partly")));
+  native_.open_answers = {path};
+  native_.message_answers = {"ok"};
+  InstallPresets(Main(), b_.edict);
+  ASSERT_TRUE(blocked.Done());
+
+  const common::Installation installation(b_.program);
+  ASSERT_EQ(native_.message_requests.size(), 1u);
+  EXPECT_EQ(native_.message_requests[0].icon, tk::MessageBoxIcon::kError);
+  EXPECT_EQ(native_.message_requests[0].message,
+            "Could not write these preset files:\n" + installation.PresetFile("SMR", "8").str() +
+                "\n\nThese preset files were updated:\n" + installation.PresetFile("SMR", "5").str() +
+                "\n\nThe replaced files were kept in Backups\\20261217-044500-presets-SMR.zip");
+  const formats::ConfigDict updated5 = b_.Presets("SMR", "5");
+  ASSERT_NE(updated5.Find("baseline.duration"), nullptr);
+  EXPECT_EQ(*updated5.Find("baseline.duration"), "555");
+  const Backup kept = ReadBackup(b_.program + "/Backups/20261217-044500-presets-SMR.zip");
+  std::map<std::string, std::string> bytes;
+  for (const BackupFile& file : kept.files) bytes[file.member] = file.bytes;
+  EXPECT_EQ(bytes, (std::map<std::string, std::string>{{"program/Preferences/SMR/presets.5", old5},
+                                                      {"program/Preferences/SMR/presets.8", old8}}));
 }
 
 struct RefusedPackage {

@@ -396,7 +396,9 @@ TEST_F(PresetsTest, AFailedWriteIsReportedWithTheFilesThatWereUpdated) {
   EXPECT_TRUE(report.error);
   const std::string path5 = Installation().PresetFile("SMR", "5").str();
   const std::string path8 = Installation().PresetFile("SMR", "8").str();
-  EXPECT_EQ(report.text, "Could not write these preset files:\n" + path8 + "\n\nThese preset files were updated:\n" + path5);
+  // The backup keeps presets.5 as it was before the write: its name follows.
+  EXPECT_EQ(report.text, "Could not write these preset files:\n" + path8 + "\n\nThese preset files were updated:\n" + path5 +
+                             "\n\nThe replaced files were kept in Backups\\20261217-044500-presets-SMR.zip");
   EXPECT_EQ(Load("SMR", "5"), (formats::ConfigDict{{"baseline.duration", "31"}}));
   EXPECT_EQ(File("SMR", "8"), "[Baseline]\nDuration = 30\n");
 }

@@ -11,7 +11,9 @@
 #include "app/main_menu.h"
 #include "clients/layouts.h"
 #include "clients/registry_environment.h"
+#include "common/installation.h"
 #include "demo/demo_installation.h"
+#include "folder_after_first_write.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "support/gui_harness.h"
@@ -419,6 +421,36 @@ TEST_F(SessionPlansGuiTest, RefusalsComeAfterEveryQuestionAndWriteNothing) {
     EXPECT_TRUE(native_.message_requests.empty()) << run;
   }
   EXPECT_EQ(b_.Files(), before);
+}
+
+// The plan to replace is kept in the backup, then cannot be written: the
+// error box says so first, then where the kept file is.
+TEST_F(SessionPlansGuiTest, AWriteThatFailsAfterTheBackupNamesTheBackup) {
+  tk::ScopedNativeDialogs scoped(native_);
+  const std::string package_path = a_.program + "/Export/relax.SPX";
+  WriteSessionPlanPackage(package_path, {{"Relax", false}, "SMR", "8x", {"1\tRelax\t300\n"}});
+  const std::string old_default = b_.Bytes("Preferences/EXP/stages.8x");
+  testing::FolderAfterFirstSafeWrite blocked(b_.File("Preferences/EXP/stages.8x"));
+
+  ScriptedResponder responder;
+  responder.Then(Confirm("SMR", "Relax"));
+  responder.Then(Where("Custom plan pool"));
+  responder.Then(PickClass("Experimental"));
+  responder.Then(NamePrompt("Relax", [](DialogDriver& dialog) { dialog.Press("Default"); }));
+  Install(b_, package_path);
+  ASSERT_TRUE(blocked.Done());
+
+  ASSERT_EQ(native_.message_requests.size(), 1u);
+  EXPECT_EQ(native_.message_requests[0].icon, tk::MessageBoxIcon::kError);
+  const std::string& text = native_.message_requests[0].message;
+  const std::string path = common::Installation(b_.program).DefaultPlan("EXP", "8x").str();
+  EXPECT_TRUE(text.starts_with("Could not write the session plan " + path + ":\n")) << text;
+  EXPECT_TRUE(text.ends_with("\n\nNothing was installed.\n\nThe replaced files were kept in "
+                             "Backups\\20261217-044500-plan-EXP.zip"))
+      << text;
+  const Backup kept = ReadBackup(b_.program + "/Backups/20261217-044500-plan-EXP.zip");
+  ASSERT_EQ(kept.files.size(), 1u);
+  EXPECT_EQ(kept.files[0].bytes, old_default);
 }
 
 TEST_F(SessionPlansGuiTest, ExportEndsSilentlyWithoutAStagesFileForTheLayout) {

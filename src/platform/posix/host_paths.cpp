@@ -104,6 +104,10 @@ std::string ResolveHostPath(std::string_view path) {
   return host;
 }
 
+// The names on disk are already UTF-8 (DiskName), or bytes no conversion
+// could name better.
+std::string ResolveHostPathUtf8(std::string_view path) { return ResolveHostPath(path); }
+
 bool Exists(std::string_view path) { return StatOf(path).has_value(); }
 
 bool IsFolder(std::string_view path) {

@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "platform/host_text.h"
 #include "platform/win/win_files.h"
 
 namespace vantrel::platform {
@@ -14,6 +15,8 @@ std::string ResolveHostPath(std::string_view path) {
   if (path.size() == 2 && path[1] == ':') return std::string(path) + "\\";
   return std::string(path);
 }
+
+std::string ResolveHostPathUtf8(std::string_view path) { return HostToUtf8(ResolveHostPath(path)); }
 
 bool Exists(std::string_view path) { return AttributesOf(path) != INVALID_FILE_ATTRIBUTES; }
 

@@ -41,10 +41,24 @@ std::string ExportFolder(const common::Installation& installation) {
   const std::optional<common::Installation::Path>& folder = installation.ExportFolder();
   if (!folder) return {};
   try {
-    return platform::ResolveHostPath(folder->str());
+    return platform::ResolveHostPathUtf8(folder->str());
   } catch (const platform::FileError&) {
     return {};
   }
+}
+
+// The file a dialog chose, as the path the file calls take (host bytes): the
+// dialog answers UTF-8, and each name must reach the disk converted once. No
+// value, told in an error box titled `action`, when the name holds a
+// character that the host's file names cannot store.
+std::optional<std::string> ChosenFile(const std::string& answer, Reporter& reporter, std::string_view action) {
+  std::optional<std::string> path = platform::HostPathFromUtf8(answer);
+  if (!path) {
+    reporter.Error(action, "The file " + answer +
+                               " cannot be used: its name holds a character that Arvel's file names cannot store "
+                               "(Windows-1252).\n\nNothing was written.");
+  }
+  return path;
 }
 
 // A package file dialog: the package's own type first, then "All files";
@@ -74,7 +88,9 @@ std::optional<PackageTitle> AskPackageTitle(tk::Window parent, const std::string
 template <typename Package>
 std::optional<Package> OpenPackage(tk::Window parent, const tk::FileDialogRequest& request, Reporter& reporter,
                                    std::string_view action, Package (*read)(std::string_view)) {
-  const std::optional<std::string> source = tk::AskOpenFile(parent, request);
+  const std::optional<std::string> answer = tk::AskOpenFile(parent, request);
+  if (!answer) return std::nullopt;
+  const std::optional<std::string> source = ChosenFile(*answer, reporter, action);
   if (!source) return std::nullopt;
   try {
     return read(*source);
@@ -117,9 +133,11 @@ void CreateInstallableSessionPlan(const common::MainWindow& main_window, const c
   if (!title) return;
   package.title = std::move(*title);
 
-  const std::optional<std::string> destination = tk::AskSaveFile(
+  const std::optional<std::string> answer = tk::AskSaveFile(
       parent,
       PackageFileRequest(installation, "Select a filename to write SPX to", "Installable Session Plan files", ".SPX"));
+  if (!answer) return;
+  const std::optional<std::string> destination = ChosenFile(*answer, reporter, kExportSessionPlanTitle);
   if (!destination) return;
   FinishSessionPlanExport(package, *destination, reporter);
 }
@@ -180,9 +198,11 @@ void CreateInstallablePresets(const common::MainWindow& main_window, const commo
   package.title = std::move(*title);
   package.pclass = *pclass;
 
-  const std::optional<std::string> destination = tk::AskSaveFile(
+  const std::optional<std::string> answer = tk::AskSaveFile(
       parent,
       PackageFileRequest(installation, "Select a filename to write PRX to", "Installable Preset files", ".PRX"));
+  if (!answer) return;
+  const std::optional<std::string> destination = ChosenFile(*answer, reporter, kExportPresetsTitle);
   if (!destination) return;
   FinishPresetExport(package, *destination, reporter);
 }
