@@ -191,6 +191,12 @@ int WriteConfig(const ConfigDict& dict, Force force,
 
 namespace detail {
 
+// LoadConfig reads its file in pieces of 1 MiB, never holding the text whole
+// unless it needs [DEFAULT] or expansion. A test sets a smaller size so that
+// lines, CR LF pairs and multi-byte sequences fall across pieces. Answers the
+// size it replaces; 0 restores 1 MiB.
+size_t SetReadPieceBytes(size_t bytes);
+
 // The writer's two passes over `old_text` (LF line ends) with `dict` as the
 // dictionary: WriteConfigFD without file access, for WriteConfigFD itself,
 // tests and the fuzz target. The "__filename" entry is skipped, not read.
