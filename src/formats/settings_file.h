@@ -34,6 +34,12 @@
 // really allocates (dictionaries, values, sections; see memory_budget.h) and
 // fails with kTooLarge before holding more than 32 times the text's size
 // plus 64 MiB. Of many bad lines only the first kKeptBadLines are kept.
+//
+// Memory. LoadConfig reads its file in pieces of 1 MiB, twice (first to size
+// the dictionary), so a read holds the dictionary, one piece and the longest
+// line, not the text. A file that needs the general way ([DEFAULT], a
+// section opened again, a value holding "%(") is then read again whole,
+// since its options keep their lines for the errors of expansion.
 
 #include <optional>
 #include <ostream>
