@@ -6,7 +6,8 @@
 // show`: BM_SettingsShowWholeProcess runs the tool on the same generated file
 // with its output sent to /dev/null, and costs at most three times as much.
 // The 50 MB pair shows what a file of millions of entries costs: goal at most
-// 100 bytes of peak memory per entry for the whole process.
+// 85 bytes of peak memory per entry for the whole process (the file is read
+// in pieces, so that is the dictionary and little else).
 
 #include <cstdio>
 #include <filesystem>

@@ -34,6 +34,12 @@
 // really allocates (dictionaries, values, sections; see memory_budget.h) and
 // fails with kTooLarge before holding more than 32 times the text's size
 // plus 64 MiB. Of many bad lines only the first kKeptBadLines are kept.
+//
+// Memory. LoadConfig reads its file in pieces of 1 MiB, twice (first to size
+// the dictionary), so a read holds the dictionary, one piece and the longest
+// line, not the text. A file that needs the general way ([DEFAULT], a
+// section opened again, a value holding "%(") is then read again whole,
+// since its options keep their lines for the errors of expansion.
 
 #include <optional>
 #include <ostream>
@@ -190,6 +196,12 @@ int WriteConfig(const ConfigDict& dict, Force force,
                 std::string_view sorted = {});
 
 namespace detail {
+
+// LoadConfig reads its file in pieces of 1 MiB, never holding the text whole
+// unless it needs [DEFAULT] or expansion. A test sets a smaller size so that
+// lines, CR LF pairs and multi-byte sequences fall across pieces. Answers the
+// size it replaces; 0 restores 1 MiB.
+size_t SetReadPieceBytes(size_t bytes);
 
 // The writer's two passes over `old_text` (LF line ends) with `dict` as the
 // dictionary: WriteConfigFD without file access, for WriteConfigFD itself,

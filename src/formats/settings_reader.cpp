@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <deque>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "formats/memory_budget.h"
@@ -86,12 +88,18 @@ bool ParseOption(std::string_view line, std::string& name, std::string& value) {
   return true;
 }
 
+// The lines of text held in memory, for ScanLines.
+auto LinesOf(std::string_view text) {
+  return [text](auto&& visit) { detail::ForEachLine(text, visit); };
+}
+
 // The line classes, shared by both ways of building the dictionary below.
-// `sink` receives headers, options and continuation text; any of its calls
-// may answer false to give up (the direct way meets something it does not
-// handle), and then ScanLines answers false.
-template <class Sink>
-bool ScanLines(std::string_view text, const std::string& file, LeadingPart leading, Sink& sink) {
+// `for_each_line(visit)` gives the text's lines as ForEachLine does, from
+// memory or from a file. `sink` receives headers, options and continuation
+// text; any of its calls may answer false to give up (the direct way meets
+// something it does not handle), and then ScanLines answers false.
+template <class ForEachLine, class Sink>
+bool ScanLines(ForEachLine&& for_each_line, const std::string& file, LeadingPart leading, Sink& sink) {
   bool in_section = leading == LeadingPart::kOwnSection;
   bool after_option = false;  // continuation lines extend the last option
   bool gave_up = false;
@@ -99,7 +107,7 @@ bool ScanLines(std::string_view text, const std::string& file, LeadingPart leadi
   size_t bad_count = 0;
   std::string name;
   std::string value;
-  detail::ForEachLine(text, [&](std::string_view line, size_t number) {
+  for_each_line([&](std::string_view line, size_t number) {
     if (detail::IsCommentOrBlank(line)) return true;
     try {
       if (IsWhiteSpace(line[0]) && in_section && after_option) {
@@ -374,60 +382,81 @@ void AddSections(const ParsedText& parsed, const std::string& file, MemoryBudget
   }
 }
 
-// At most how many options `text` sets, and about how many bytes their keys
-// take: each option sits on a line of its own that holds a "=" or ":", and
-// its key is the section's name, a full stop and a name shorter than its
-// line. Counting costs a small part of the parse, and a dictionary reserved
-// once is filled without moving its arrays again and again, which in a fresh
-// process means page faults on every copy. Room counted for lines that are
-// no options is never touched in a large array.
-struct OptionRoom {
-  size_t options = 0;
-  size_t key_bytes = 0;
-};
-OptionRoom MostOptions(std::string_view text) {
-  OptionRoom room;
-  size_t header = 0;  // the length of the last header line met
-  size_t start = 0;
-  while (start < text.size()) {
-    const size_t newline = text.find('\n', start);
-    const size_t end = newline == std::string_view::npos ? text.size() : newline;
-    const std::string_view line = text.substr(start, end - start);
+// At most how many options a text sets, and about how many bytes their keys
+// take, counted line by line: each option sits on a line of its own that
+// holds a "=" or ":", and its key is the section's name, a full stop and a
+// name shorter than its line. Counting costs a small part of the parse, and a
+// dictionary reserved once is filled without moving its arrays again and
+// again, which in a fresh process means page faults on every copy. Room
+// counted for lines that are no options is never touched in a large array.
+class OptionRoom {
+ public:
+  void Count(std::string_view line) {
     if (!line.empty() && line[0] == '[') {
-      header = line.size();
+      header_ = line.size();
     } else if (line.find_first_of("=:") != std::string_view::npos) {
-      ++room.options;
+      ++options_;
       // The key's length, and bytes for its length in the arena.
-      room.key_bytes += header + line.size() + 2;
+      key_bytes_ += header_ + line.size() + 2;
     }
-    start = end + 1;
   }
-  return room;
+  size_t options() const { return options_; }
+  size_t key_bytes() const { return key_bytes_; }
+
+ private:
+  size_t options_ = 0;
+  size_t key_bytes_ = 0;
+  size_t header_ = 0;  // the length of the last header line met
+};
+
+// How many bytes of a file are read at a time: large enough that reading
+// costs few calls, small enough that the file's text is never held whole.
+constexpr size_t kDefaultPieceBytes = size_t{1} << 20;
+size_t piece_bytes = kDefaultPieceBytes;
+
+// Reads the file at `path` in the host's text mode, a piece at a time, and
+// gives its lines to `visit` as ForEachLine would give them from the whole
+// text. Answers the text's size. Throws platform::FileError.
+template <class Visit>
+size_t ReadFileLines(const std::string& path, Visit&& visit) {
+  detail::LineSplitter splitter(visit);
+  size_t text_bytes = 0;
+  platform::ReadTextInPieces(path, piece_bytes, [&](std::span<char> piece) {
+    text_bytes += piece.size();
+    return splitter.Take(std::string_view(piece.data(), piece.size()));
+  });
+  splitter.Finish();
+  return text_bytes;
 }
 
-// `later_entries` is how many entries the caller adds after the read.
-ConfigDict LoadText(std::string_view text, const std::string& file, const ConfigDict& start, size_t later_entries) {
-  {
-    MemoryBudget budget(text.size());
-    ConfigDict dict = start;
-    dict.ChargeTo(&budget);
-    try {
-      const OptionRoom room = MostOptions(text);
-      dict.Reserve(dict.size() + room.options + later_entries, room.key_bytes + 16 * later_entries);
-    } catch (const MemoryBudget::Exceeded&) {
-      // The estimate only counts separators, so a text full of them may ask
-      // for more than fits; the dictionary then grows as entries come and
-      // the budget judges what they really hold.
-    }
-    DirectSink direct(dict, budget);
-    if (ScanLines(text, file, LeadingPart::kRefused, direct)) {
-      dict.ChargeTo(nullptr);
-      return dict;
-    }
+// The dictionary built straight from the lines (DirectSink), or nothing when
+// the text needs the general way. `room` is what OptionRoom counted over the
+// same lines; `later_entries` is how many entries the caller adds after the read.
+template <class ForEachLine>
+std::optional<ConfigDict> LoadDirect(ForEachLine&& for_each_line, size_t text_bytes, const OptionRoom& room,
+                                     const std::string& file, const ConfigDict& start, size_t later_entries) {
+  MemoryBudget budget(text_bytes);
+  ConfigDict dict = start;
+  dict.ChargeTo(&budget);
+  try {
+    dict.Reserve(dict.size() + room.options() + later_entries, room.key_bytes() + 16 * later_entries);
+  } catch (const MemoryBudget::Exceeded&) {
+    // The estimate only counts separators, so a text full of them may ask
+    // for more than fits; the dictionary then grows as entries come and
+    // the budget judges what they really hold.
   }
+  DirectSink direct(dict, budget);
+  if (!ScanLines(for_each_line, file, LeadingPart::kRefused, direct)) return std::nullopt;
+  dict.ChargeTo(nullptr);
+  return dict;
+}
+
+// The general way, over the whole text: sections and raw values first, for
+// [DEFAULT] and expansion, whose errors name lines the text still holds.
+ConfigDict LoadGeneral(std::string_view text, const std::string& file, const ConfigDict& start) {
   MemoryBudget budget(text.size());
   SectionSink sink(LeadingPart::kRefused, budget);
-  ScanLines(text, file, LeadingPart::kRefused, sink);
+  ScanLines(LinesOf(text), file, LeadingPart::kRefused, sink);
   ConfigDict dict = start;
   dict.ChargeTo(&budget);
   AddSections(sink.parsed(), file, budget, dict);
@@ -439,20 +468,41 @@ ConfigDict LoadText(std::string_view text, const std::string& file, const Config
 
 ConfigDict LoadConfig(std::string_view path, const ConfigDict& start) {
   std::string file(path);
-  std::string text;
   try {
     if (!platform::IsReadable(path)) throw SettingsError(SettingsErrorKind::kNoConfigFile, file, {});
-    text = platform::ReadText(path);
+    // The file is read twice in pieces, first to size the dictionary, rather
+    // than held whole: the second read comes from the system's cache, while
+    // the text held whole would cost as many fresh pages as it has bytes.
+    OptionRoom room;
+    const size_t text_bytes = ReadFileLines(file, [&](std::string_view line, size_t) {
+      room.Count(line);
+      return true;
+    });
+    auto lines = [&](auto&& visit) { ReadFileLines(file, visit); };
+    if (std::optional<ConfigDict> dict = LoadDirect(lines, text_bytes, room, file, start, 1)) {
+      dict->Set("__filename", std::move(file));
+      return std::move(*dict);
+    }
+    const std::string text = platform::ReadText(path);
+    ConfigDict dict = LoadGeneral(text, file, start);
+    dict.Set("__filename", std::move(file));
+    return dict;
   } catch (const platform::FileError&) {
-    throw SettingsError(SettingsErrorKind::kNoConfigFile, file, {});
+    throw SettingsError(SettingsErrorKind::kNoConfigFile, std::string(path), {});
   }
-  ConfigDict dict = LoadText(text, file, start, 1);
-  dict.Set("__filename", std::move(file));
-  return dict;
 }
 
 ConfigDict LoadConfigString(std::string_view text, const ConfigDict& start) {
-  return LoadText(text, std::string(), start, 0);
+  const std::string file;
+  OptionRoom room;
+  detail::ForEachLine(text, [&](std::string_view line, size_t) {
+    room.Count(line);
+    return true;
+  });
+  if (std::optional<ConfigDict> dict = LoadDirect(LinesOf(text), text.size(), room, file, start, 0)) {
+    return std::move(*dict);
+  }
+  return LoadGeneral(text, file, start);
 }
 
 ConfigDict LoadSingleConfig(std::string_view path, const ConfigDict& start) {
@@ -465,7 +515,7 @@ ConfigDict LoadSingleConfig(std::string_view path, const ConfigDict& start) {
   }
   MemoryBudget memory(text.size());
   SectionSink sink(LeadingPart::kOwnSection, memory);
-  ScanLines(text, file, LeadingPart::kOwnSection, sink);
+  ScanLines(LinesOf(text), file, LeadingPart::kOwnSection, sink);
   const ParsedText& parsed = sink.parsed();
   Budget budget(memory, file);
   Expander expander(parsed, file, budget);
@@ -486,6 +536,12 @@ ConfigDict LoadSingleConfig(std::string_view path, const ConfigDict& start) {
   }
   dict.ChargeTo(nullptr);
   return dict;
+}
+
+size_t detail::SetReadPieceBytes(size_t bytes) {
+  const size_t before = piece_bytes;
+  piece_bytes = bytes == 0 ? kDefaultPieceBytes : bytes;
+  return before;
 }
 
 SectionIndex MakesXdict(const ConfigDict& dict) {

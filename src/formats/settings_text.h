@@ -48,4 +48,56 @@ void ForEachLine(std::string_view text, Visit&& visit) {
   }
 }
 
+// Splits text that arrives in pieces into the lines ForEachLine gives for
+// the whole text, calling `visit(line, number)` for each. A line that lies
+// inside one piece is passed as a view into it; a line that spans pieces is
+// gathered in a buffer of its own first, so memory follows the longest line,
+// not the text. A line is valid during its call only.
+template <class Visit>
+class LineSplitter {
+ public:
+  explicit LineSplitter(Visit& visit) : visit_(visit) {}
+
+  // Takes the next piece; answers false once `visit` has returned false.
+  bool Take(std::string_view piece) {
+    if (stopped_) return false;
+    size_t position = 0;
+    while (position < piece.size()) {
+      const size_t end = piece.find('\n', position);
+      if (end == std::string_view::npos) {
+        partial_.append(piece.substr(position));
+        return true;
+      }
+      const std::string_view part = piece.substr(position, end - position);
+      position = end + 1;
+      if (partial_.empty()) {
+        if (!Give(part)) return false;
+      } else {
+        partial_.append(part);
+        const bool go_on = Give(partial_);
+        partial_.clear();
+        if (!go_on) return false;
+      }
+    }
+    return true;
+  }
+
+  // Ends the text: a last line without LF is visited now.
+  void Finish() {
+    if (!stopped_ && !partial_.empty()) Give(partial_);
+    partial_.clear();
+  }
+
+ private:
+  bool Give(std::string_view line) {
+    stopped_ = !visit_(line, ++number_);
+    return !stopped_;
+  }
+
+  Visit& visit_;
+  std::string partial_;  // the start of a line whose end is still to come
+  size_t number_ = 0;
+  bool stopped_ = false;
+};
+
 }  // namespace vantrel::formats::detail

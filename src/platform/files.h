@@ -22,7 +22,9 @@
 // <windows.h> defines GetFileAttributes and SetFileAttributes as macros; a
 // file that includes it must #undef both before calling the functions here.
 
+#include <functional>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -106,6 +108,23 @@ std::string ReadText(std::string_view path);
 
 // Like ReadBytes, but reads at most `limit` bytes from the start.
 std::string ReadBytesPrefix(std::string_view path, size_t limit);
+
+// Receives one piece of a file read in pieces: the bytes may be changed in
+// place and are valid during the call only. Answers false to stop the read.
+using TakePiece = std::function<bool(std::span<char> piece)>;
+
+// Reads the whole file as exact bytes, in order, in pieces of at most
+// `piece_bytes` (at least 1) through one buffer of that size, so that a large
+// file is never held whole. Throws FileError as ReadBytes does, also after
+// some pieces were taken; an exception from `take` passes through.
+void ReadBytesInPieces(std::string_view path, size_t piece_bytes, const TakePiece& take);
+
+// ReadBytesInPieces in the host's text mode, as ReadText reads: the pieces
+// together are exactly what ReadText answers. A CR at the end of one read
+// waits for the next: with an LF there the pair becomes that LF, else the CR
+// comes as a piece of its own. No piece is empty; the read ends at the first
+// byte 0x1A.
+void ReadTextInPieces(std::string_view path, size_t piece_bytes, const TakePiece& take);
 
 // The cap of the host files that are small by nature: identity files, value
 // files, definition files, stages files and the sequence database. The

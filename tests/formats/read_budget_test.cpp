@@ -21,6 +21,7 @@
 #include "formats/memory_budget.h"
 #include "formats/object_stream.h"
 #include "formats/settings_file.h"
+#include "support/temp_dir.h"
 
 // The sanitizers bring their own allocator; there the rows check outcomes only.
 #if defined(__SANITIZE_ADDRESS__)
@@ -197,6 +198,69 @@ TEST_P(SettingsBudget, OutcomeAndPeakHeap) {
     std::printf("%s: %zu bytes in, peak heap %.1f MiB, bound %.1f MiB\n", row.name, text.size(),
                 static_cast<double>(peak) / kMiB, static_cast<double>(bound) / kMiB);
   }
+}
+
+// ---- Settings files -------------------------------------------------------------
+
+// A file is read in pieces, so a read holds its dictionary, one piece and the
+// longest line, never the whole text. Each row is a file and the most its
+// read may hold beyond its dictionary's own arrays and values: a piece of
+// 1 MiB and the slack of aligning the dictionary's large arrays.
+struct SettingsFileRow {
+  const char* name;
+  std::function<std::string()> bytes;
+  size_t held_bound;  // beyond the dictionary
+};
+
+void PrintTo(const SettingsFileRow& row, std::ostream* out) { *out << row.name; }
+
+class SettingsFileHeap : public ::testing::TestWithParam<SettingsFileRow> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SettingsFileHeap,
+    ::testing::Values(
+        // Nine megabytes of comments around a few options: the text would
+        // be most of what a read holds.
+        SettingsFileRow{"CommentsAroundFewOptions",
+                        [] {
+                          return "[Client]\r\n" + Numbered("; comment line %zu of a file, %zu\r\n", 250000) +
+                                 Numbered("option%06zu = value %zu\r\n", 1000);
+                        },
+                        4 * kMiB},
+        // The ordinary shape, in CR LF lines: the text costs more than the
+        // entries' values.
+        SettingsFileRow{"ManyShortOptions",
+                        [] {
+                          std::string text;
+                          for (size_t section = 0; section < 6000; ++section) {
+                            text += "[Section " + std::to_string(section) + "]\r\n";
+                            text += Numbered("Option%zu=val %zu ; note\r\n", 50);
+                          }
+                          return text;
+                        },
+                        4 * kMiB},
+        // One line of eight megabytes is gathered whole, in a buffer that
+        // grows by doubling, beside the value made from it.
+        SettingsFileRow{"OneLineOfEightMegabytes", [] { return "[s]\na=" + std::string(8 * kMiB, 'x'); },
+                        28 * kMiB}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(SettingsFileHeap, ReadHoldsItsDictionaryAndAPieceNotTheText) {
+  if (!VANTREL_HEAP_METER) GTEST_SKIP() << "the sanitizer's allocator is in use";
+  const SettingsFileRow& row = GetParam();
+  testing::TempDir folder;
+  const std::string bytes = row.bytes();
+  folder.Write("presets.8", bytes);
+  const std::string path = (folder / "presets.8").string();
+  std::optional<ConfigDict> dict;
+  const size_t peak = PeakDuring([&] { dict = LoadConfig(path); });
+  ASSERT_TRUE(dict.has_value());
+  EXPECT_EQ(dict->size(), static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '=')) + 1);
+  size_t dictionary = dict->MemoryBytes();
+  for (const auto& [key, value] : *dict) dictionary += StringHeapCost(value);
+  EXPECT_LE(peak, dictionary + row.held_bound) << bytes.size() << " bytes of file";
+  std::printf("%s: %zu bytes in, dictionary %.2f MiB, peak heap %.2f MiB\n", row.name, bytes.size(),
+              static_cast<double>(dictionary) / kMiB, static_cast<double>(peak) / kMiB);
 }
 
 // ---- Object streams -----------------------------------------------------------
