@@ -178,6 +178,20 @@ void WriteBytesSafely(std::string_view path, std::string_view bytes, TargetLinks
 // WriteBytesSafely(path, ToHostText(text)).
 void WriteTextSafely(std::string_view path, std::string_view text);
 
+// Creates `path` with exactly `bytes`, complete or absent, only while no
+// entry has that name: for files whose name is a claim (another process may
+// pick the same name at the same moment). The temporary file is made, written
+// and flushed as WriteBytesSafely does, then put in place with the step of
+// RenameNoReplace, so a name that another writer takes while this one writes
+// is never replaced. A taken name, whatever stands there (a file, a folder,
+// a link, even one that leads nowhere: nothing at `path` is followed), throws
+// FileError(kAlreadyExists) naming `path`; the temporary file is then removed
+// and the entry at `path` is untouched. The new file gets the mode 0666 less
+// the umask. Throws FileError as WriteBytesSafely does for every other
+// failure, and kIo where the file system can only rename by replacing (see
+// RenameNoReplace).
+void WriteNewFileSafely(std::string_view path, std::string_view bytes);
+
 // Safe writes of many files that share their flushes. Each file ends complete
 // or absent as with WriteBytesSafely, but where that pays two synchronous
 // flushes per file (file and folder), a batch pays two for all of its files:
@@ -231,6 +245,28 @@ void CreateFolder(std::string_view path);
 // dots, the entry takes the new spelling. Throws FileError.
 void RenamePath(std::string_view from, std::string_view to);
 
+// Renames a file or folder only when no entry has the name `to`, checking
+// and renaming in one step, so an entry that another process makes at `to`
+// in between is never replaced. `to` is resolved as every path is, so an
+// entry whose name differs from it only in letter case or trailing dots
+// takes the name too. A taken name (a file, a folder, a link, even one that
+// leads nowhere) throws FileError(kAlreadyExists) naming `to`, and nothing
+// changes. When both names stand for the same entry, it takes the new
+// spelling, as with RenamePath. A missing `from` is kNotFound.
+//
+// Elsewhere than on Windows the step is renameat2 with RENAME_NOREPLACE
+// where the file system offers it; else a second link made at `to` (which
+// the system refuses when the name is taken) and the old name removed, so a
+// crash in between leaves the entry under both names, never neither. A
+// folder on such a file system, or a file system that has neither, throws
+// FileError(kIo) and nothing is renamed: there is no fallback to a rename
+// that could replace. The step sees `to` under the spelling it was resolved
+// to, so on a file system that tells letter case apart, an entry made in
+// between under another spelling of the name is not seen as taken (writers
+// that claim a name spell it alike). On Windows the step is MoveFileExW
+// without MOVEFILE_REPLACE_EXISTING.
+void RenameNoReplace(std::string_view from, std::string_view to);
+
 // Deletes a file; a folder is kNotAFile. Throws FileError.
 void RemoveFile(std::string_view path);
 
@@ -268,6 +304,12 @@ FileError TooLargeError(std::string_view path, size_t cap);
 // the temporary file holds every byte, just before it is flushed to disk.
 // Null (the default) calls nothing. Not for use outside tests.
 void SetWritePauseHook(void (*hook)());
+
+// For tests of file systems without RENAME_NOREPLACE: while set, the POSIX
+// half of RenameNoReplace and WriteNewFileSafely goes straight to its
+// second-link step. Windows has one step only and ignores it. Not for use
+// outside tests.
+void SetRenameByLinkOnly(bool link_only);
 
 }  // namespace detail
 

@@ -25,6 +25,9 @@ constexpr std::string_view kDataRoot = "data";
 constexpr std::size_t kManifestCap = std::size_t{1} << 20;
 // More archives of one second than this means the clock is stuck.
 constexpr int kMaxSequence = 9999;
+// Each name lost to another install costs a whole write of the archive;
+// more installs than this in one second are no real use.
+constexpr int kMaxClaimsLost = 32;
 
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -377,7 +380,11 @@ std::optional<KeptBackup> KeepBackup(const common::Installation& installation, c
   for (const auto& [key, name] : ArchivesOldestFirst(installation)) {
     if (key.date + "-" + key.time == stamp) first = std::max(first, key.sequence + 1);
   }
+  // The write claims the name: another install (another process) that takes
+  // it first, even while this one writes, keeps its archive, and this one
+  // takes the next sequence.
   KeptBackup kept;
+  int claims_lost = 0;
   for (int sequence = first;; ++sequence) {
     if (sequence > kMaxSequence) {
       throw BackupError(BackupErrorKind::kCannotWrite,
@@ -385,12 +392,17 @@ std::optional<KeptBackup> KeepBackup(const common::Installation& installation, c
     }
     kept.name = BackupArchiveName(request.kind, request.pclass, now, sequence);
     kept.path = installation.BackupsFolder().Join(kept.name).str();
-    if (!platform::Exists(kept.path)) break;
-  }
-  try {
-    platform::WriteBytesSafely(kept.path, bytes);
-  } catch (const platform::FileError& error) {
-    throw BackupError(BackupErrorKind::kCannotWrite, std::string("The backup could not be written: ") + error.what());
+    // Names taken already are passed over without writing anything.
+    if (platform::Exists(kept.path)) continue;
+    try {
+      platform::WriteNewFileSafely(kept.path, bytes);
+      break;
+    } catch (const platform::FileError& error) {
+      if (error.kind() != platform::FileErrorKind::kAlreadyExists || ++claims_lost == kMaxClaimsLost) {
+        throw BackupError(BackupErrorKind::kCannotWrite,
+                          std::string("The backup could not be written: ") + error.what());
+      }
+    }
   }
   PruneBackups(installation, BackupsToKeep(installation), kept.name);
   return kept;

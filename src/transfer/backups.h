@@ -138,7 +138,11 @@ struct KeptBackup {
 // archive (the others are listed as "new"), then prunes the folder
 // (PruneBackups with BackupsToKeep). The Backups folder is created when
 // missing; the archive is built in memory and stored with the safe write, so
-// it is complete or absent. No value, and nothing written, when none of the
+// it is complete or absent. Its name is claimed by that write: when another
+// install (in another process) takes the name first, even while this one
+// writes, both archives stay and this one takes the next sequence; after 32
+// names lost that way it gives up with kCannotWrite. No value, and nothing
+// written, when none of the
 // files exists. Throws BackupError: kCannotRead when a file to keep does not
 // read, kCannotWrite when the folder or the archive cannot be written (a file
 // named Backups in the way, no rights, a full disk), or when a path lies

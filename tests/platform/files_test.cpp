@@ -591,6 +591,85 @@ TEST_F(FilesTest, RenameRefusesMissingSourceAndFolderClashes) {
   EXPECT_EQ(dir_.Read("a/file"), "f");
 }
 
+// The two steps of the no-replace rename: renameat2's flag, and the second
+// link where a file system lacks the flag.
+enum class RenameStep { kFlag, kLinkOnly };
+
+class NoReplaceStepTest : public FilesTest, public ::testing::WithParamInterface<RenameStep> {
+ protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    detail::SetRenameByLinkOnly(GetParam() == RenameStep::kLinkOnly);
+  }
+  void TearDown() override { detail::SetRenameByLinkOnly(false); }
+};
+
+TEST_P(NoReplaceStepTest, AFileTakesAFreeNameAndKeepsNoSecondName) {
+  dir_.Write("Backups/a", "A");
+  RenameNoReplace(R"(C:\BACKUPS\A)", R"(C:\backups\B)");
+  EXPECT_EQ(Entries(dir_.path() / "Backups"), std::vector<std::string>{"B"});
+  struct stat info;
+  ASSERT_EQ(lstat(Host("Backups/B").c_str(), &info), 0);
+  EXPECT_EQ(info.st_nlink, 1u);
+  EXPECT_EQ(dir_.Read("Backups/B"), "A");
+}
+
+TEST_P(NoReplaceStepTest, ALinkAtTheNameIsTakenEvenWhenItLeadsNowhere) {
+  dir_.Write("Backups/a", "A");
+  ASSERT_EQ(symlink("gone", Host("Backups/b").c_str()), 0);
+  EXPECT_EQ(KindThrownBy([] { RenameNoReplace(R"(C:\Backups\a)", R"(C:\Backups\b)"); }),
+            FileErrorKind::kAlreadyExists);
+  EXPECT_EQ(KindThrownBy([] { WriteNewFileSafely(R"(C:\Backups\b)", "new"); }), FileErrorKind::kAlreadyExists);
+  EXPECT_EQ(Entries(dir_.path() / "Backups"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(fs::is_symlink(dir_.path() / "Backups/b"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "Backups/gone"));
+}
+
+TEST_P(NoReplaceStepTest, ALinkIsMovedItselfNotWhatItLeadsTo) {
+  dir_.Write("Backups/target", "T");
+  ASSERT_EQ(symlink("target", Host("Backups/link").c_str()), 0);
+  RenameNoReplace(R"(C:\Backups\link)", R"(C:\Backups\moved)");
+  EXPECT_EQ(Entries(dir_.path() / "Backups"), (std::vector<std::string>{"moved", "target"}));
+  EXPECT_TRUE(fs::is_symlink(dir_.path() / "Backups/moved"));
+  EXPECT_EQ(dir_.Read("Backups/target"), "T");
+}
+
+fs::path taken_by_the_other_writer;
+
+TEST_P(NoReplaceStepTest, ANewFileLeavesANameTakenWhileItWrote) {
+  MakeFolder("Backups");
+  taken_by_the_other_writer = dir_.path() / "Backups/x.zip";
+  detail::SetWritePauseHook([] { std::ofstream(taken_by_the_other_writer, std::ios::binary) << "other"; });
+  const FileErrorKind kind = KindThrownBy([] { WriteNewFileSafely(R"(C:\Backups\x.zip)", "mine"); });
+  detail::SetWritePauseHook(nullptr);
+  EXPECT_EQ(kind, FileErrorKind::kAlreadyExists);
+  EXPECT_EQ(Entries(dir_.path() / "Backups"), std::vector<std::string>{"x.zip"});
+  EXPECT_EQ(dir_.Read("Backups/x.zip"), "other");
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, NoReplaceStepTest, ::testing::Values(RenameStep::kFlag, RenameStep::kLinkOnly),
+                         [](const auto& info) {
+                           return std::string(info.param == RenameStep::kFlag ? "Flag" : "LinkOnly");
+                         });
+
+// A folder has no second link: without the flag it cannot be renamed safely,
+// and it is not renamed at all rather than with the risk of a replacement.
+TEST_F(FilesTest, WithoutTheFlagAFolderIsRefusedClearlyAndStaysWhereItIs) {
+  dir_.Write("Backups/d/x", "X");
+  detail::SetRenameByLinkOnly(true);
+  try {
+    RenameNoReplace(R"(C:\Backups\d)", R"(C:\Backups\e)");
+    ADD_FAILURE() << "renamed";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.kind(), FileErrorKind::kIo);
+    EXPECT_EQ(error.path(), R"(C:\Backups\d)");
+    EXPECT_NE(std::string(error.what()).find("without the risk of replacing"), std::string::npos) << error.what();
+  }
+  detail::SetRenameByLinkOnly(false);
+  EXPECT_EQ(Entries(dir_.path() / "Backups"), std::vector<std::string>{"d"});
+  EXPECT_EQ(dir_.Read("Backups/d/x"), "X");
+}
+
 TEST_F(FilesTest, RemoveFileDeletesFilesOnly) {
   dir_.Write("Clients/Clients.index", "x");
   MakeFolder("Clients/Bob");

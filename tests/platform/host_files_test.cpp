@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,6 +125,140 @@ TEST_F(HostFilesTest, SafeWriteRefusesAMissingFolderOrAFolderTargetAndChangesNot
   EXPECT_EQ(Entries(dir_.path()), std::vector<std::string>{"Data"});
   EXPECT_EQ(Entries(dir_ / "Data"), std::vector<std::string>{"Sub"});
   EXPECT_TRUE(Entries(dir_ / "Data/Sub").empty());
+}
+
+// --- Renaming and creating without replacing --------------------------------
+
+// Every entry below `folder`: "name=bytes" for a file, "name/" for a folder,
+// sorted, so that a comparison shows anything that changed.
+std::vector<std::string> Snapshot(const fs::path& folder) {
+  std::vector<std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = fs::relative(entry.path(), folder).generic_string();
+    if (entry.is_directory()) {
+      entries.push_back(name + "/");
+    } else {
+      std::ifstream in(entry.path(), std::ios::binary);
+      entries.push_back(name + "=" + std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+// Makes the entries Snapshot gives, in their order (a folder before its files).
+void MakeEntries(const TempDir& dir, const std::vector<std::string>& entries) {
+  for (const std::string& entry : entries) {
+    if (entry.back() == '/') {
+      fs::create_directories(dir / entry);
+    } else {
+      const size_t equals = entry.find('=');
+      dir.Write(entry.substr(0, equals), entry.substr(equals + 1));
+    }
+  }
+}
+
+struct NoReplaceRow {
+  const char* name;
+  std::vector<std::string> before;  // as Snapshot gives them
+  const char* from;                 // relative, "\" between names
+  const char* to;
+  std::optional<FileErrorKind> error;
+  std::vector<std::string> after;  // empty: as before
+};
+
+void PrintTo(const NoReplaceRow& row, std::ostream* out) { *out << row.name; }
+
+class RenameNoReplaceTest : public HostFilesTest, public ::testing::WithParamInterface<NoReplaceRow> {};
+
+TEST_P(RenameNoReplaceTest, RenamesOnlyToAFreeName) {
+  const NoReplaceRow& row = GetParam();
+  MakeEntries(dir_, row.before);
+  if (!row.error) {
+    RenameNoReplace(Join(row.from), Join(row.to));
+    EXPECT_EQ(Snapshot(dir_.path()), row.after);
+    return;
+  }
+  try {
+    RenameNoReplace(Join(row.from), Join(row.to));
+    ADD_FAILURE() << "renamed";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.kind(), *row.error) << error.what();
+    // A taken name is the one the caller must change, so it is the one named.
+    if (*row.error == FileErrorKind::kAlreadyExists) {
+      EXPECT_EQ(error.path(), Join(row.to));
+    }
+  }
+  EXPECT_EQ(Snapshot(dir_.path()), row.before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RenameNoReplaceTest,
+    ::testing::Values(
+        NoReplaceRow{"FileToAFreeName", {"a=A"}, "a", "b", std::nullopt, {"b=A"}},
+        NoReplaceRow{"FolderToAFreeName", {"d/", "d/x=X"}, "d", "e", std::nullopt, {"e/", "e/x=X"}},
+        NoReplaceRow{"OnlyTheLetterCaseChanges", {"plan.8=P"}, "plan.8", "PLAN.8", std::nullopt, {"PLAN.8=P"}},
+        NoReplaceRow{"FileOntoAFile", {"a=A", "b=B"}, "a", "b", FileErrorKind::kAlreadyExists, {}},
+        NoReplaceRow{"FileOntoAFileSpelledInAnotherCase", {"a=A", "b=B"}, "a", "B", FileErrorKind::kAlreadyExists, {}},
+        NoReplaceRow{"FileOntoAFileNamedWithATrailingDot", {"a=A", "b=B"}, "a", "b.", FileErrorKind::kAlreadyExists,
+                     {}},
+        NoReplaceRow{"FileOntoAnEmptyFile", {"a=A", "b="}, "a", "b", FileErrorKind::kAlreadyExists, {}},
+        NoReplaceRow{"FileOntoAFolder", {"a=A", "b/"}, "a", "b", FileErrorKind::kAlreadyExists, {}},
+        NoReplaceRow{"FolderOntoAFile", {"b=B", "d/", "d/x=X"}, "d", "b", FileErrorKind::kAlreadyExists, {}},
+        NoReplaceRow{"FolderOntoAnEmptyFolder", {"d/", "d/x=X", "e/"}, "d", "e", FileErrorKind::kAlreadyExists, {}},
+        NoReplaceRow{"MissingSource", {"b=B"}, "a", "c", FileErrorKind::kNotFound, {}},
+        NoReplaceRow{"MissingSourceOntoATakenName", {"b=B"}, "a", "b", FileErrorKind::kNotFound, {}},
+        NoReplaceRow{"IntoAMissingFolder", {"a=A"}, "a", "none\\a", FileErrorKind::kNotFound, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostFilesTest, NewFileSafeWriteCreatesTheFileUnderTheStrippedName) {
+  fs::create_directories(dir_ / "Backups");
+  WriteNewFileSafely(Join(R"(backups\20261217-044500-plan-SMR.zip )"), "archive");
+  EXPECT_EQ(Snapshot(dir_.path()), (std::vector<std::string>{"Backups/", "Backups/20261217-044500-plan-SMR.zip=archive"}));
+}
+
+class NewFileTakenNameTest : public HostFilesTest, public ::testing::WithParamInterface<NoReplaceRow> {};
+
+// `from` is unused: the write's bytes go to `to`.
+TEST_P(NewFileTakenNameTest, IsRefusedAndNothingChanges) {
+  const NoReplaceRow& row = GetParam();
+  MakeEntries(dir_, row.before);
+  try {
+    WriteNewFileSafely(Join(row.to), "new");
+    ADD_FAILURE() << "written";
+  } catch (const FileError& error) {
+    EXPECT_EQ(error.kind(), FileErrorKind::kAlreadyExists) << error.what();
+    EXPECT_EQ(error.path(), Join(row.to));
+  }
+  EXPECT_EQ(Snapshot(dir_.path()), row.before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, NewFileTakenNameTest,
+    ::testing::Values(NoReplaceRow{"AFile", {"b=B"}, "", "b", FileErrorKind::kAlreadyExists, {}},
+                      NoReplaceRow{"AnEmptyFile", {"b="}, "", "b", FileErrorKind::kAlreadyExists, {}},
+                      NoReplaceRow{"AFileInAnotherCase", {"b=B"}, "", "B", FileErrorKind::kAlreadyExists, {}},
+                      NoReplaceRow{"AFileNamedWithATrailingDot", {"b=B"}, "", "b.", FileErrorKind::kAlreadyExists, {}},
+                      NoReplaceRow{"AFolder", {"b/", "b/x=X"}, "", "b", FileErrorKind::kAlreadyExists, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Another writer (here the test, by the pause hook) takes the name after the
+// check and before the temporary file is put in place.
+fs::path name_taken_meanwhile;
+
+void TakeTheNameMeanwhile() {
+  std::ofstream out(name_taken_meanwhile, std::ios::binary);
+  out << "the other writer's";
+}
+
+TEST_F(HostFilesTest, NewFileSafeWriteLeavesANameTakenWhileItWrote) {
+  name_taken_meanwhile = dir_ / "claimed.zip";
+  detail::SetWritePauseHook(TakeTheNameMeanwhile);
+  const FileErrorKind kind = KindThrownBy([&] { WriteNewFileSafely(Join("claimed.zip"), "this writer's"); });
+  detail::SetWritePauseHook(nullptr);
+  EXPECT_EQ(kind, FileErrorKind::kAlreadyExists);
+  // The other writer's file is whole, and no temporary file is left.
+  EXPECT_EQ(Snapshot(dir_.path()), std::vector<std::string>{"claimed.zip=the other writer's"});
 }
 
 // --- Hidden and system attributes --------------------------------------------

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "common/edict.h"
 #include "formats/zip_archive.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "recording_reporter.h"
 #include "support/temp_dir.h"
 #include "transfer/presets.h"
@@ -122,6 +125,96 @@ TEST_F(BackupsTest, InstallsInOneSecondGetNamesOfTheirOwnAndListNewestFirst) {
   EXPECT_EQ(third->name, "20261217-044500-presets-AT-3.zip");
   EXPECT_EQ(fourth->name, "20261217-044500-plan-SMR-4.zip");
   EXPECT_EQ(BackupNames(), (std::vector<std::string>{fourth->name, third->name, second->name, first->name}));
+}
+
+// Two installs in two processes in the same second. The pause hook runs the
+// other install at the worst moment: after this one has found its name free
+// and written its archive beside it, before the archive takes the name.
+std::function<void()> other_install;
+
+void RunTheOtherInstallOnce() {
+  std::function<void()> install = std::move(other_install);
+  other_install = nullptr;
+  if (install) install();
+}
+
+class BackupsRaceTest : public BackupsTest {
+ protected:
+  void SetUp() override {
+    BackupsTest::SetUp();
+    platform::detail::SetWritePauseHook(RunTheOtherInstallOnce);
+  }
+  void TearDown() override {
+    platform::detail::SetWritePauseHook(nullptr);
+    other_install = nullptr;
+    BackupsTest::TearDown();
+  }
+};
+
+TEST_F(BackupsRaceTest, TwoInstallsInOneSecondKeepAnArchiveEach) {
+  dir_.Write("Preferences/SMR/stages.8", "first plan\r\n");
+  dir_.Write("Preferences/SMR/stages.5", "second plan\r\n");
+  std::optional<KeptBackup> second;
+  other_install = [&] {
+    second = KeepBackup(Site(), {BackupKind::kPlan, "SMR", "second", {Path("Preferences/SMR/stages.5")}});
+  };
+  const std::optional<KeptBackup> first =
+      KeepBackup(Site(), {BackupKind::kPlan, "SMR", "first", {Path("Preferences/SMR/stages.8")}});
+  ASSERT_TRUE(first && second);
+  // The install that took the name first keeps it; the other takes the next.
+  EXPECT_EQ(second->name, "20261217-044500-plan-SMR.zip");
+  EXPECT_EQ(first->name, "20261217-044500-plan-SMR-2.zip");
+  EXPECT_EQ(BackupNames(), (std::vector<std::string>{first->name, second->name}));
+
+  const Backup first_backup = ReadBackup(first->path);
+  EXPECT_EQ(first_backup.title, "first");
+  ASSERT_EQ(first_backup.files.size(), 1u);
+  EXPECT_EQ(first_backup.files[0].member, "program/Preferences/SMR/stages.8");
+  EXPECT_EQ(first_backup.files[0].bytes, "first plan\r\n");
+  const Backup second_backup = ReadBackup(second->path);
+  EXPECT_EQ(second_backup.title, "second");
+  ASSERT_EQ(second_backup.files.size(), 1u);
+  EXPECT_EQ(second_backup.files[0].member, "program/Preferences/SMR/stages.5");
+  EXPECT_EQ(second_backup.files[0].bytes, "second plan\r\n");
+  // No temporary file is left of the claim that was lost.
+  EXPECT_EQ(Files().size(), 4u);
+}
+
+// Another writer that always takes the name this install is about to claim
+// (the lowest free one): the install gives up after a bound, leaving every
+// archive of the others whole and none of its own.
+std::string backups_folder;
+int names_taken = 0;
+
+void TakeTheNextFreeName() {
+  for (int sequence = 1;; ++sequence) {
+    const fs::path path = fs::path(backups_folder) / BackupArchiveName(BackupKind::kPlan, "SMR", kNow, sequence);
+    if (fs::exists(path)) continue;
+    std::ofstream(path, std::ios::binary) << "other archive " << sequence;
+    ++names_taken;
+    return;
+  }
+}
+
+TEST_F(BackupsTest, AnInstallThatLosesEveryNameGivesUpAndLeavesTheOthersWhole) {
+  dir_.Write("Preferences/SMR/stages.8", "plan\r\n");
+  backups_folder = (dir_ / "Backups").string();
+  names_taken = 0;
+  platform::detail::SetWritePauseHook(TakeTheNextFreeName);
+  try {
+    KeepBackup(Site(), {BackupKind::kPlan, "SMR", "", {Path("Preferences/SMR/stages.8")}});
+    ADD_FAILURE() << "kept";
+  } catch (const BackupError& error) {
+    EXPECT_EQ(error.kind(), BackupErrorKind::kCannotWrite) << error.what();
+  }
+  platform::detail::SetWritePauseHook(nullptr);
+  EXPECT_EQ(names_taken, 32);
+  const auto files = Files();
+  EXPECT_EQ(files.size(), 33u);  // the plan and the other writer's archives
+  for (int sequence = 1; sequence <= names_taken; ++sequence) {
+    const std::string name = "Backups/" + BackupArchiveName(BackupKind::kPlan, "SMR", kNow, sequence);
+    EXPECT_EQ(files.at(name), "other archive " + std::to_string(sequence)) << name;
+  }
 }
 
 // The installs themselves: a backup that cannot be written (a file where

@@ -1,4 +1,7 @@
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +12,58 @@
 namespace vantrel::platform {
 
 using namespace posix;
+
+namespace {
+
+std::atomic<bool> rename_by_link_only{false};
+
+// Errors by which a call says that the file system (or the kernel) does not
+// offer it, rather than that this rename failed.
+bool Unsupported(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP; }
+
+// The new spelling of `source` when `to` names the same entry in letter case
+// or trailing dots only; `source` itself when nothing is to change.
+std::string RespelledTarget(const std::string& source, std::string_view to) {
+  const std::string spelling = StripTrailingDotsAndBlanks(WinPath(std::string(to)).Name());
+  if (spelling.empty()) return source;
+  return JoinHost(HostFolderOf(source), DiskName(spelling));
+}
+
+}  // namespace
+
+namespace detail {
+
+void SetRenameByLinkOnly(bool link_only) { rename_by_link_only = link_only; }
+
+}  // namespace detail
+
+namespace posix {
+
+int RenameHostNoReplace(const std::string& from, const std::string& to) {
+#ifdef __linux__
+  if (!rename_by_link_only) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (!Unsupported(errno)) return errno;
+  }
+#endif
+  // The system refuses a second link at a taken name, so the check and the
+  // claim stay one step. Links are never followed: a link at `from` is
+  // itself moved, as rename moves it.
+  if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) != 0) {
+    // EPERM is a folder (which has no second links) or a file system
+    // without hard links.
+    if (errno == EPERM || Unsupported(errno)) return ENOTSUP;
+    return errno;
+  }
+  if (unlink(from.c_str()) != 0) {
+    const int error = errno;
+    unlink(to.c_str());
+    return error;
+  }
+  return 0;
+}
+
+}  // namespace posix
 
 void CreateFolder(std::string_view path) {
   const std::string host = ResolveHostPath(path);
@@ -23,9 +78,7 @@ void RenamePath(std::string_view from, std::string_view to) {
   if (target == source) {
     // The names differ at most in letter case or trailing dots: the entry
     // takes the new spelling, as on the host.
-    const std::string spelling = StripTrailingDotsAndBlanks(WinPath(std::string(to)).Name());
-    if (spelling.empty()) return;
-    target = JoinHost(HostFolderOf(source), DiskName(spelling));
+    target = RespelledTarget(source, to);
     if (target == source) return;
   } else {
     struct stat target_info;
@@ -37,6 +90,26 @@ void RenamePath(std::string_view from, std::string_view to) {
   if (rename(source.c_str(), target.c_str()) != 0) {
     Fail(from, "cannot be renamed to " + std::string(to), errno);
   }
+}
+
+void RenameNoReplace(std::string_view from, std::string_view to) {
+  const std::string source = ResolveHostPath(from);
+  std::string target = ResolveHostPath(to);
+  struct stat source_info;
+  if (lstat(source.c_str(), &source_info) != 0) Fail(from, "cannot be renamed", errno);
+  if (target == source) {
+    target = RespelledTarget(source, to);
+    if (target == source) return;
+  }
+  const int error = RenameHostNoReplace(source, target);
+  if (error == 0) return;
+  if (error == EEXIST) throw FileError(FileErrorKind::kAlreadyExists, std::string(to), "already exists");
+  if (error == ENOTSUP) {
+    throw FileError(FileErrorKind::kIo, std::string(from),
+                    "cannot be renamed to " + std::string(to) +
+                        ": its file system cannot rename it without the risk of replacing an entry made meanwhile");
+  }
+  Fail(from, "cannot be renamed to " + std::string(to), error);
 }
 
 void RemoveFile(std::string_view path) {

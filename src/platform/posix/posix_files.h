@@ -56,6 +56,12 @@ std::string ListedName(std::string_view disk_name);
 // none are recorded or the file system keeps no extended attributes.
 std::optional<std::uint32_t> ReadDosAttribute(const std::string& host);
 
+// Renames the host entry `from` to `to` only when no entry is named `to`,
+// in one step (see RenameNoReplace in files.h). Answers 0, or the errno of
+// the failure: EEXIST when the name is taken, ENOTSUP when the file system
+// can neither rename without replacing nor link `from` under a second name.
+int RenameHostNoReplace(const std::string& from, const std::string& to);
+
 // stat() of the host file `path` names; no value when it cannot be resolved
 // or does not exist.
 std::optional<struct stat> StatOf(std::string_view path);

@@ -184,6 +184,18 @@ class TemporaryFile {
     return true;
   }
 
+  // Gives the file the name `target` only while nothing has it (see
+  // RenameHostNoReplace); from then on it is no temporary file. Answers 0 or
+  // the errno of the failure.
+  int PlaceAt(const std::string& target) {
+    CleanupSignalsBlocked blocked;
+    const int error = RenameHostNoReplace(path_, target);
+    if (error != 0) return error;
+    UntrackInFlight(slot_);
+    path_.clear();
+    return 0;
+  }
+
  private:
   void Discard() {
     if (fd_ >= 0) close(fd_);
@@ -310,6 +322,28 @@ void WriteBytesSafely(std::string_view path, std::string_view bytes, TargetLinks
   if (fsync(temporary.fd()) != 0) Fail(path, "cannot be flushed to disk", errno);
   if (!temporary.Close()) Fail(path, "cannot be written", errno);
   if (!temporary.RenameOver(prepared.host)) Fail(path, "cannot be replaced", errno);
+  FlushFolder(path, prepared.folder);
+}
+
+void WriteNewFileSafely(std::string_view path, std::string_view bytes) {
+  // Refused before anything is written when the name is taken already; the
+  // placing step below refuses a name taken while this write goes on.
+  struct stat existing;
+  if (lstat(ResolveHostPath(path).c_str(), &existing) == 0) {
+    throw FileError(FileErrorKind::kAlreadyExists, std::string(path), "already exists");
+  }
+  PreparedWrite prepared = PrepareWrite(path, bytes, TargetLinks::kReplace);
+  TemporaryFile& temporary = *prepared.temporary;
+  if (fsync(temporary.fd()) != 0) Fail(path, "cannot be flushed to disk", errno);
+  if (!temporary.Close()) Fail(path, "cannot be written", errno);
+  const int error = temporary.PlaceAt(prepared.host);
+  if (error == EEXIST) throw FileError(FileErrorKind::kAlreadyExists, std::string(path), "already exists");
+  if (error == ENOTSUP) {
+    throw FileError(FileErrorKind::kIo, std::string(path),
+                    "cannot be written: its file system cannot create it without the risk of replacing a file "
+                    "made meanwhile");
+  }
+  if (error != 0) Fail(path, "cannot be written", error);
   FlushFolder(path, prepared.folder);
 }
 

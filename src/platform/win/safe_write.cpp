@@ -15,14 +15,23 @@ using namespace win;
 
 using detail::TemporaryName;
 
-void WriteBytesSafely(std::string_view path, std::string_view bytes, TargetLinks) {
+namespace {
+
+enum class Placement { kReplace, kNewOnly };
+
+void WriteSafely(std::string_view path, std::string_view bytes, Placement placement) {
   const WinPath target(ResolveHostPath(path));
+  const DWORD existing = AttributesOf(path);
+  // A claimed name is refused before anything is written when it is taken
+  // already; the move below refuses one taken while this write goes on.
+  if (placement == Placement::kNewOnly && existing != INVALID_FILE_ATTRIBUTES) {
+    throw FileError(FileErrorKind::kAlreadyExists, std::string(path), "already exists");
+  }
   if (IsFolder(path)) throw FileError(FileErrorKind::kNotAFile, std::string(path), "is a folder, not a file");
   const std::string name = target.Name();
   if (name.empty()) throw FileError(FileErrorKind::kNotAFile, std::string(path), "names no file");
   // Windows refuses to replace a read-only file; Wine's MoveFileExW replaces
   // it all the same, so the refusal is made here, before anything is written.
-  const DWORD existing = AttributesOf(path);
   if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0) {
     throw FileError(FileErrorKind::kAccessDenied, std::string(path), "is read-only");
   }
@@ -58,10 +67,25 @@ void WriteBytesSafely(std::string_view path, std::string_view bytes, TargetLinks
   detail::CallWritePauseHook();
   if (!FlushFileBuffers(file.get())) fail("cannot be flushed to disk");
   if (!file.Close()) fail("cannot be written");
-  if (!MoveFileExW(temporary.c_str(), Widen(target.str()).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  const DWORD replace = placement == Placement::kReplace ? MOVEFILE_REPLACE_EXISTING : 0;
+  if (!MoveFileExW(temporary.c_str(), Widen(target.str()).c_str(), replace | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD error = GetLastError();
+    if (placement == Placement::kNewOnly && IsTakenNameError(error, Widen(target.str()))) {
+      DeleteFileW(temporary.c_str());
+      throw FileError(FileErrorKind::kAlreadyExists, std::string(path), "already exists");
+    }
     fail("cannot be replaced");
   }
+}
+
+}  // namespace
+
+void WriteBytesSafely(std::string_view path, std::string_view bytes, TargetLinks) {
+  WriteSafely(path, bytes, Placement::kReplace);
+}
+
+void WriteNewFileSafely(std::string_view path, std::string_view bytes) {
+  WriteSafely(path, bytes, Placement::kNewOnly);
 }
 
 struct SafeWriteBatch::Pending {};

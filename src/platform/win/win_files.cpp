@@ -36,4 +36,9 @@ DWORD AttributesOf(std::string_view path) {
   return GetFileAttributesW(Widen(ResolveHostPath(path)).c_str());
 }
 
+bool IsTakenNameError(DWORD error, const std::wstring& target) {
+  if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return true;
+  return error == ERROR_ACCESS_DENIED && GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 }  // namespace vantrel::platform::win

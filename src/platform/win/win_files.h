@@ -46,4 +46,9 @@ class UniqueHandle {
 // there is none.
 DWORD AttributesOf(std::string_view path);
 
+// Whether a move without MOVEFILE_REPLACE_EXISTING failed with `error`
+// because `target` is taken. Wine answers a folder in the way with
+// ERROR_ACCESS_DENIED, so that one counts when the target exists.
+bool IsTakenNameError(DWORD error, const std::wstring& target);
+
 }  // namespace vantrel::platform::win

@@ -1,6 +1,7 @@
 // What only the Windows half has to show: paths with a drive letter are used
 // as they are, the guard is the named mutex the host sees, and a safe write
-// over a read-only file is refused with the old file left whole.
+// over a read-only file is refused with the old file left whole, and a claim
+// of its name without replacing finds the name taken.
 
 #include <windows.h>
 
@@ -93,6 +94,29 @@ TEST_F(ReadOnlyTargetTest, SafeWriteIsRefusedAndLeavesTheOldFileAlone) {
   EXPECT_THROW(WriteTextSafely(path, "[layout]\nname=New\n"), FileError);
   EXPECT_EQ(dir_.Read("Preferences/presets.8"), "[layout]\r\nname=Old\r\n");
   EXPECT_EQ(Entries(dir_ / "Preferences"), std::vector<std::string>{"presets.8"}) << "no temporary file may stay";
+}
+
+// A read-only file is a taken name like any other: the claim says so, rather
+// than that access was denied, and neither the move nor the write touch it.
+TEST_F(ReadOnlyTargetTest, ANameClaimedWithoutReplacingIsTaken) {
+  dir_.Write("Preferences/presets.new", "[layout]\r\nname=New\r\n");
+  const std::string path = dir_.path().string() + "\\PREFERENCES\\PRESETS.8";
+  for (const bool by_rename : {true, false}) {
+    try {
+      if (by_rename) {
+        RenameNoReplace(dir_.path().string() + "\\Preferences\\presets.new", path);
+      } else {
+        WriteNewFileSafely(path, "[layout]\r\nname=New\r\n");
+      }
+      ADD_FAILURE() << (by_rename ? "renamed" : "written") << " over a taken name";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.kind(), FileErrorKind::kAlreadyExists) << error.what();
+      EXPECT_EQ(error.path(), path);
+    }
+  }
+  EXPECT_EQ(dir_.Read("Preferences/presets.8"), "[layout]\r\nname=Old\r\n");
+  EXPECT_EQ(Entries(dir_ / "Preferences"), (std::vector<std::string>{"presets.8", "presets.new"}))
+      << "no temporary file may stay";
 }
 
 }  // namespace
