@@ -5,6 +5,7 @@
 
 #include "command_registry.h"
 #include "demo/demo_installation.h"
+#include "path_arguments.h"
 #include "platform/files.h"
 #include "platform/win_path.h"
 
@@ -19,7 +20,7 @@ int RunDemoInstall(const std::vector<std::string>& args, std::ostream& out, std:
   }
   try {
     bool built = false;
-    const demo::DemoInstallation demo = demo::BuildDemoInstallation(args[0], &built);
+    const demo::DemoInstallation demo = demo::BuildDemoInstallation(PathArgument(args[0]), &built);
     out << (built ? "built " : "kept the existing ") << "demo installation: " << demo.program_path << " is "
         << demo.drive_c << "/" << platform::WinPath(demo.program_path).Name() << "\n";
     out << demo::DemoDriveSetting(demo) << '\n';

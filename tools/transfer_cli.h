@@ -96,7 +96,7 @@ class StreamReporter : public transfer::Reporter {
 };
 
 // The archive an install kept the replaced files in, as an absolute host
-// path a script can use.
+// path a script can use, in UTF-8 text (as the terminal and JSON take it).
 std::optional<std::string> BackupHostPath(const std::optional<std::string>& backup);
 
 // "backup: <path>" on `out`, the archive an install kept the replaced files

@@ -424,7 +424,9 @@ DemoInstallation BuildDemoInstallation(const std::string& folder, bool* built) {
     if (!made) made = path;
   };
   try {
-    if (!platform::IsFolder(root)) make(root);
+    // `root` is the disk's spelling of the folder; a missing one is made
+    // under the name the caller gave, which names the same folder.
+    if (!platform::IsFolder(folder)) make(folder);
     if (!platform::IsFolder(demo.drive_c)) make(demo.drive_c);
     make(staging);
     FillProgramFolder(staging);
