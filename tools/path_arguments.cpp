@@ -12,7 +12,7 @@ std::optional<std::string> OutputPathArgument(std::string_view argument, std::st
   std::string path = PathArgument(argument);
   const std::string name = platform::WinPath(std::string(argument)).Name();
   if (!platform::ArgumentNameHasHostBytes(name) && !platform::Exists(path)) {
-    problem = "the file name \"" + platform::EscapeControlCharacters(name) +
+    problem = "the name \"" + platform::EscapeControlCharacters(name) +
               "\" holds a character that Windows-1252 cannot store; nothing was written";
     return std::nullopt;
   }

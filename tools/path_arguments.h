@@ -13,8 +13,8 @@ namespace vantrel::tool {
 // (a package, a folder, a settings file).
 std::string PathArgument(std::string_view argument);
 
-// The host path of a path argument that names a file to write. No value, with
-// `problem` saying why, when the file does not exist yet and its name has no
+// The host path of a path argument that names a file (or folder) to make. No
+// value, with `problem` saying why, when it does not exist yet and its name has no
 // host bytes (a character outside Windows-1252): it would be created under
 // another name than the one given. An existing file of that name is found by
 // its own bytes and may be replaced.

@@ -136,6 +136,25 @@ TEST_P(PathArgumentsToolTest, ProgramAndDataFoldersAreTheFoldersTyped) {
   EXPECT_FALSE(fs::exists(program_ / "CLIENTS"));
 }
 
+// A demo installation made under a new folder of the name typed: the
+// folder is made under that name, and the drive setting names it; a new
+// name without host bytes is refused, as for a file.
+TEST_P(PathArgumentsToolTest, DemoInstallMakesTheFolderTyped) {
+  const fs::path folder = work_.path() / ("Demo " + GetParam().letter);
+  const ProcessResult built = Tool({"demo-install", folder.string()});
+  if (!GetParam().has_host_bytes) {
+    EXPECT_EQ(built.exit_code, 64) << built.out << built.err;
+    EXPECT_THAT(built.err, HasSubstr("holds a character that Windows-1252 cannot store"));
+    EXPECT_EQ(DiskNames(work_.path()), (std::vector<std::string>{"Arvel", "Ausgabe " + GetParam().letter,
+                                                                 "Klinik " + GetParam().letter}));
+    return;
+  }
+  ASSERT_EQ(built.exit_code, 0) << built.out << built.err;
+  EXPECT_TRUE(fs::is_directory(folder / "drive_c/Arvel/CLIENTS/Bob")) << built.out;
+  EXPECT_THAT(built.out, HasSubstr("VANTREL_DRIVE_C=" + (folder / "drive_c").string() + "\n"));
+  EXPECT_EQ(DiskNames(folder), std::vector<std::string>{"drive_c"});
+}
+
 const NameRow kNameRows[] = {
     {"Umlaut", "\xC3\xA4", true},
     {"EuroSign", "\xE2\x82\xAC", true},

@@ -402,8 +402,10 @@ DemoInstallation DescribeDemoInstallation(const std::string& folder) {
 }
 
 DemoInstallation BuildDemoInstallation(const std::string& folder, bool* built) {
-  const std::string root = platform::AbsoluteHostPath(folder);
-  DemoInstallation demo = DescribeDemoInstallation(root);
+  // Every path below is made from `folder` as given (host bytes): the disk's
+  // spelling of a folder that does not exist yet is no host path, and would
+  // be converted a second time.
+  DemoInstallation demo = DescribeDemoInstallation(folder);
   const std::string program_name = platform::WinPath(demo.program_path).Name();
   const std::string program = Join(demo.drive_c, program_name);
   if (built != nullptr) *built = false;
@@ -424,8 +426,6 @@ DemoInstallation BuildDemoInstallation(const std::string& folder, bool* built) {
     if (!made) made = path;
   };
   try {
-    // `root` is the disk's spelling of the folder; a missing one is made
-    // under the name the caller gave, which names the same folder.
     if (!platform::IsFolder(folder)) make(folder);
     if (!platform::IsFolder(demo.drive_c)) make(demo.drive_c);
     make(staging);
