@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/host_text.h"
 #include "support/process.h"
 #include "transfer/packages.h"
 #include "two_installations.h"
@@ -60,6 +62,15 @@ class PathArgumentsToolTest : public testing::TwoInstallationsTest, public ::tes
   std::string NewName(const std::string& stem, const std::string& extension) const {
     return GetParam().has_host_bytes ? stem + GetParam().letter + extension : stem + extension;
   }
+  // The name typed, read back as if its UTF-8 bytes were host bytes: where
+  // a tool that took the argument as host bytes looks first. A folder or file
+  // of that name stands beside the real one in the lookups below, so that
+  // looking there is seen. A name without host bytes is looked up by its own
+  // bytes after that spelling, so it gets no decoy.
+  void MakeDecoy(const fs::path& folder, const std::string& name,
+                 const std::function<void(const fs::path&)>& fill) const {
+    if (GetParam().has_host_bytes) fill(folder / platform::HostToUtf8(name));
+  }
   fs::path program_;
   fs::path out_folder_;
 };
@@ -102,6 +113,10 @@ TEST_P(PathArgumentsToolTest, PresetsExportWritesTheNameTyped) {
 TEST_P(PathArgumentsToolTest, ClientsListReadsTheDataFolderTyped) {
   const fs::path data = work_.path() / ("Daten " + GetParam().letter);
   fs::copy(program_ / "CLIENTS", data, fs::copy_options::recursive);
+  MakeDecoy(work_.path(), "Daten " + GetParam().letter, [](const fs::path& decoy) {
+    fs::create_directories(decoy / "Eve");
+    std::ofstream(decoy / "Eve/CLIENT", std::ios::binary) << "[client]\r\nclientid = Eve\r\nfullname = Eve Decoy\r\n";
+  });
   const ProcessResult reference = Tool({"clients", "list", (program_ / "CLIENTS").string()});
   ASSERT_EQ(reference.exit_code, 0) << reference.err;
   ASSERT_THAT(reference.out, HasSubstr("Bob"));
@@ -115,6 +130,13 @@ TEST_P(PathArgumentsToolTest, PackageShowReadsTheFileTyped) {
   transfer::WriteSessionPlanPackage(ascii.string(), {{"Beta", false}, "SMR", "8", {"1\tStage\t60\n"}});
   const fs::path named = out_folder_ / ("Paket " + GetParam().letter + ".SPX");
   fs::copy_file(ascii, named);
+  MakeDecoy(out_folder_, "Paket " + GetParam().letter + ".SPX", [this](const fs::path& decoy) {
+    // Written under an ASCII name, then copied: the decoy's name is the
+    // disk's, not a host path.
+    const fs::path other = work_.path() / "other.SPX";
+    transfer::WriteSessionPlanPackage(other.string(), {{"Decoy", false}, "AT", "6r", {"9\tOther\t1\n"}});
+    fs::copy_file(other, decoy);
+  });
   const ProcessResult reference = Tool({"package", "show", ascii.string()});
   ASSERT_EQ(reference.exit_code, 0) << reference.err;
   const ProcessResult shown = Tool({"package", "show", named.string()});
@@ -133,6 +155,11 @@ TEST_P(PathArgumentsToolTest, ProgramAndDataFoldersAreTheFoldersTyped) {
                                         "--program", program_.string(), "--data", data.string(), "--yes"});
   ASSERT_EQ(installed.exit_code, 0) << installed.out << installed.err;
   EXPECT_EQ(ReadFileBytes(data / "Bob/SMR/Stages.8"), "1\tStage\t60\r\n2\tRest\t30\r\n");
+  // The path it prints is the folder as typed (a name without host bytes
+  // is printed as host text, letter by letter).
+  if (GetParam().has_host_bytes) {
+    EXPECT_THAT(installed.out, HasSubstr("destination: " + data.string() + "\\Bob\\SMR\\stages.8 (exists"));
+  }
   EXPECT_FALSE(fs::exists(program_ / "CLIENTS"));
 }
 
