@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "formats/object_stream.h"
 #include "platform/host_text.h"
 #include "support/process.h"
 #include "transfer/packages.h"
@@ -213,6 +214,21 @@ TEST_F(NewNameWithoutHostBytesTest, IsRefusedForANewFileAndTakenForAnExistingOne
                                       "--program", from_, (folder / "\xE2\x9C\x93.PRX").string()});
   EXPECT_EQ(presets.exit_code, 64) << presets.out << presets.err;
   EXPECT_TRUE(DiskNames(folder).empty());
+
+  const fs::path stream = work_.path() / "value.txt";
+  std::ofstream(stream, std::ios::binary)
+      << formats::WriteObjectStream(formats::StreamValue::List({formats::StreamValue::Int(7)}),
+                                    formats::StreamForm::kText);
+  const ProcessResult converted = Tool({"stream", "convert", "--form", "binary", stream.string(),
+                                        (folder / "\xE2\x9C\x93.bin").string()});
+  EXPECT_EQ(converted.exit_code, 64) << converted.out << converted.err;
+  EXPECT_TRUE(DiskNames(folder).empty());
+  // A new name with host bytes is written as typed.
+  const ProcessResult umlaut = Tool({"stream", "convert", "--form", "binary", stream.string(),
+                                     (folder / "\xC3\xA4.bin").string()});
+  EXPECT_EQ(umlaut.exit_code, 0) << umlaut.out << umlaut.err;
+  EXPECT_EQ(DiskNames(folder), std::vector<std::string>{"\xC3\xA4.bin"});
+  fs::remove(folder / "\xC3\xA4.bin");
 
   std::ofstream(checked, std::ios::binary) << "old";
   const ProcessResult replaced = Tool(args);
