@@ -9,6 +9,7 @@
 #include "platform/host_text.h"
 #include "platform/terminal_text.h"
 #include "transfer/backups.h"
+#include "path_arguments.h"
 #include "transfer_cli.h"
 
 namespace vantrel::tool {
@@ -71,7 +72,7 @@ int Restore(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (parsed->words.size() != 1) return Usage("restore", "expected one ARCHIVE", err);
   if (!parsed->Value("--program")) return Usage("restore", "--program is required", err);
   const common::Installation installation = OpenInstallation(*parsed, err);
-  const std::string archive = ArchivePath(installation, parsed->words[0]);
+  const std::string archive = ArchivePath(installation, PathArgument(parsed->words[0]));
 
   transfer::RestorePlan plan;
   try {

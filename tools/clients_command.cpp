@@ -8,6 +8,7 @@
 #include "clients/client_index.h"
 #include "command_registry.h"
 #include "json_output.h"
+#include "path_arguments.h"
 #include "formats/stream_print.h"
 #include "platform/files.h"
 #include "platform/host_text.h"
@@ -77,7 +78,7 @@ int List(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
     } else if (args[i] == "--sham") {
       scan = clients::ScanKind::kSham;
     } else if (!folder && !args[i].starts_with("--")) {
-      folder = args[i];
+      folder = PathArgument(args[i]);
     } else {
       folder.reset();
       break;
@@ -124,7 +125,7 @@ int Index(const std::string& folder, std::ostream& out, std::ostream& err) {
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (!args.empty() && args[0] == "list") return List(args, out, err);
-  if (args.size() == 2 && args[0] == "index") return Index(args[1], out, err);
+  if (args.size() == 2 && args[0] == "index") return Index(PathArgument(args[1]), out, err);
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     PrintUsage(out, "clients");
     return kExitOk;

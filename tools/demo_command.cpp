@@ -1,10 +1,12 @@
 // vantrel-tool demo-install DIR: a demo installation of the host under DIR.
 
 #include <exception>
+#include <optional>
 #include <ostream>
 
 #include "command_registry.h"
 #include "demo/demo_installation.h"
+#include "path_arguments.h"
 #include "platform/files.h"
 #include "platform/win_path.h"
 
@@ -17,9 +19,15 @@ int RunDemoInstall(const std::vector<std::string>& args, std::ostream& out, std:
     PrintUsage(err, "demo-install");
     return kExitUsage;
   }
+  std::string problem;
+  const std::optional<std::string> folder = OutputPathArgument(args[0], problem);
+  if (!folder) {
+    err << "vantrel-tool demo-install: " << problem << '\n';
+    return kExitUsage;
+  }
   try {
     bool built = false;
-    const demo::DemoInstallation demo = demo::BuildDemoInstallation(args[0], &built);
+    const demo::DemoInstallation demo = demo::BuildDemoInstallation(*folder, &built);
     out << (built ? "built " : "kept the existing ") << "demo installation: " << demo.program_path << " is "
         << demo.drive_c << "/" << platform::WinPath(demo.program_path).Name() << "\n";
     out << demo::DemoDriveSetting(demo) << '\n';

@@ -51,7 +51,11 @@ int Dispatch(std::vector<std::string> args, std::ostream& out, std::ostream& err
     out << "vantrel-tool " << kVersion << ": support commands for Arvel's files, without a display\n";
     PrintUsage(out);
     out << "  vantrel-tool --version    print the program's name and version\n"
-           "  vantrel-tool --help       print this help (also -h or help)\n";
+           "  vantrel-tool --help       print this help (also -h or help)\n"
+           "\n"
+           "A path given to a command (a folder, a package, a file to write) names the file as typed, letters\n"
+           "outside ASCII included. A file to be made under a new name must have a name that the host's code\n"
+           "page, Windows-1252, can store; any other such name is refused (exit 64) and nothing is written.\n";
     return kExitOk;
   }
   auto found = Groups().find(args[0]);

@@ -9,6 +9,7 @@
 
 #include "command_registry.h"
 #include "json_output.h"
+#include "path_arguments.h"
 #include "platform/host_text.h"
 #include "platform/terminal_text.h"
 #include "transfer/packages.h"
@@ -94,7 +95,7 @@ int Show(const std::string& file, std::ostream& out, std::ostream& err) {
   // A preset package is printed from its decoded payload, without a copy.
   std::optional<transfer::AnyPackageView> package;
   try {
-    package = transfer::ReadAnyPackageView(file);
+    package = transfer::ReadAnyPackageView(PathArgument(file));
   } catch (const transfer::PackageError& error) {
     err << "vantrel-tool package show: " << file << ": " << error.what() << " (" << error.reason() << ")\n";
     return kExitFailure;
@@ -157,7 +158,7 @@ int ShowJson(const std::string& file, std::ostream& out) {
   json.BeginObject();
   json.Member("command", "package show");
   try {
-    const transfer::AnyPackage package = transfer::ReadAnyPackage(file);
+    const transfer::AnyPackage package = transfer::ReadAnyPackage(PathArgument(file));
     json.Member("exit", kExitOk);
     json.Member("message", "");
     json.Key("package");

@@ -12,6 +12,7 @@
 #include "transfer/presets.h"
 #include "transfer/session_plans.h"
 #include "json_output.h"
+#include "path_arguments.h"
 #include "transfer_cli.h"
 
 namespace vantrel::tool {
@@ -71,7 +72,9 @@ int DiffOrInstallSteps(const std::vector<std::string>& args, bool install, const
   if (!chosen || !parsed->Value("--program")) return Usage(command, "--class and --program are required", err);
   if (!IsProtocolClass(*chosen)) return Usage(command, "--class must be SMR, AT or EXP", err);
   const std::optional<std::string> pool = parsed->Value("--pool");
-  const std::optional<std::string> client = parsed->Value("--client");
+  // A client id names the client's folder, so it is read as a path is.
+  std::optional<std::string> client = parsed->Value("--client");
+  if (client) client = PathArgument(*client);
   if ((pool ? 1 : 0) + (client ? 1 : 0) + (parsed->Flag("--default") ? 1 : 0) != 1) {
     return Usage(command, "give one of --pool NAME, --default and --client ID", err);
   }
@@ -82,7 +85,7 @@ int DiffOrInstallSteps(const std::vector<std::string>& args, bool install, const
   const common::Installation installation = OpenInstallation(*parsed, err);
   transfer::SessionPlanPackage package;
   try {
-    package = transfer::ReadSessionPlanPackage(parsed->words[0]);
+    package = transfer::ReadSessionPlanPackage(PathArgument(parsed->words[0]));
   } catch (const transfer::PackageError& error) {
     reporter.Error(transfer::kInstallSessionPlanTitle, std::string(error.what()) + " (" + error.reason() + ")");
     return kExitBadPackage;
@@ -196,10 +199,10 @@ void WriteInstallJson(std::ostream& out, std::string_view command, int exit, Tra
   json.Key("destination");
   if (facts.destination) {
     json.BeginObject();
-    json.Member("path", facts.destination->path);
+    json.HostMember("path", facts.destination->path);
     json.Member("exists", facts.exists);
     json.Key("client");
-    facts.destination->client_id ? json.Text(*facts.destination->client_id) : json.Null();
+    facts.destination->client_id ? json.HostText(*facts.destination->client_id) : json.Null();
     json.EndObject();
   } else {
     json.Null();
@@ -208,7 +211,7 @@ void WriteInstallJson(std::ostream& out, std::string_view command, int exit, Tra
   json.BeginArray();
   if (facts.destination) {
     json.BeginObject();
-    json.Member("path", facts.destination->path);
+    json.HostMember("path", facts.destination->path);
     json.Member("action", facts.same ? "keep" : facts.exists ? "rewrite" : "create");
     json.EndObject();
   }
@@ -261,7 +264,8 @@ int ExportSteps(const std::vector<std::string>& args, const TransferStreams& str
       ParseTransferArgs(args, 1, {"--client", "--class", "--layout", "--title", "--program", "--data"}, {}, problem);
   if (!parsed) return Usage("export", problem, err);
   if (parsed->words.size() != 1) return Usage("export", "expected one OUT.SPX", err);
-  const std::optional<std::string> client = parsed->Value("--client");
+  std::optional<std::string> client = parsed->Value("--client");
+  if (client) client = PathArgument(*client);
   const std::optional<std::string> pclass = parsed->Value("--class");
   const std::optional<std::string> layout = parsed->Value("--layout");
   const std::optional<std::string> typed = parsed->Value("--title");
@@ -272,6 +276,8 @@ int ExportSteps(const std::vector<std::string>& args, const TransferStreams& str
   if (!transfer::IsPlainLayoutCode(*layout)) return Usage("export", "the --layout is no layout code", err);
   const std::optional<std::string> title = transfer::TrimmedTitle(*typed);
   if (!title) return Usage("export", "the --title is empty", err);
+  const std::optional<std::string> file = OutputPathArgument(parsed->words[0], problem);
+  if (!file) return Usage("export", problem, err);
 
   const common::Installation installation = OpenInstallation(*parsed, err);
   // The layouts the menu's export offers: those of the catalogue for which
@@ -306,7 +312,7 @@ int ExportSteps(const std::vector<std::string>& args, const TransferStreams& str
   facts.package_class = package.pclass;
   facts.layout = package.layout;
   facts.lines = package.stage.size();
-  return transfer::FinishSessionPlanExport(package, parsed->words[0], reporter) ? kExitInstalled : kExitCannotWrite;
+  return transfer::FinishSessionPlanExport(package, *file, reporter) ? kExitInstalled : kExitCannotWrite;
 }
 
 void WriteExportJson(std::ostream& out, int exit, std::string_view message, const ExportFacts& facts) {

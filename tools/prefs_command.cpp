@@ -4,6 +4,9 @@
 #include <ostream>
 
 #include "command_registry.h"
+#include "path_arguments.h"
+#include "platform/host_text.h"
+#include "platform/terminal_text.h"
 #include "prefs/env_settings.h"
 #include "prefs/user_prefs.h"
 
@@ -42,10 +45,11 @@ std::string OneLine(std::string text) {
 int Show(const std::string& program_folder, std::ostream& out, std::ostream& err) {
   StreamReporter reporter(err);
   prefs::EnvSettingsDetail detail;
-  const common::Edict edict = prefs::ReadSomeEnvSettings(program_folder, reporter, &detail);
+  const common::Edict edict = prefs::ReadSomeEnvSettings(PathArgument(program_folder), reporter, &detail);
   for (const char* key :
        {"PROGRAMPATH", "DATAPATH", "RAWPATH", "ARCHIVES", "EXPORTPATH", "PRINTPATH", "RESULTSPATH", "IDPATH"}) {
-    out << key << " = " << edict.TextOr(key, "") << '\n';
+    // The paths are host bytes; the terminal reads UTF-8.
+    out << key << " = " << platform::EscapeControlCharacters(platform::HostToUtf8(edict.TextOr(key, ""))) << '\n';
   }
   out << '\n';
   std::vector<std::pair<std::string, std::string>> lines;

@@ -15,6 +15,7 @@
 #include "transfer/session_plans.h"
 #include "json_output.h"
 #include "progress_line.h"
+#include "path_arguments.h"
 #include "transfer_cli.h"
 
 namespace vantrel::tool {
@@ -137,7 +138,7 @@ int DiffOrInstallSteps(const std::vector<std::string>& args, bool install, const
   const common::Installation installation = OpenInstallation(*parsed, err);
   transfer::PresetPackage package;
   try {
-    package = transfer::ReadPresetPackage(parsed->words[0]);
+    package = transfer::ReadPresetPackage(PathArgument(parsed->words[0]));
   } catch (const transfer::PackageError& error) {
     reporter.Error(transfer::kInstallPresetsTitle, std::string(error.what()) + " (" + error.reason() + ")");
     return kExitBadPackage;
@@ -216,7 +217,7 @@ void WriteInstallJson(std::ostream& out, std::string_view command, int exit, Tra
   for (const transfer::PresetLayoutPlan& layout : layouts) {
     if (layout.fate != transfer::LayoutFate::kRewritten && layout.fate != transfer::LayoutFate::kUnchanged) continue;
     json.BeginObject();
-    json.Member("path", layout.path);
+    json.HostMember("path", layout.path);
     json.Member("action", FateName(layout.fate));
     json.EndObject();
   }
@@ -324,6 +325,8 @@ int ExportSteps(const std::vector<std::string>& args, const TransferStreams& str
   if (!IsProtocolClass(*pclass)) return Usage("export", "--class must be SMR, AT or EXP", err);
   const std::optional<std::string> title = transfer::TrimmedTitle(*typed);
   if (!title) return Usage("export", "the --title is empty", err);
+  const std::optional<std::string> file = OutputPathArgument(parsed->words[0], problem);
+  if (!file) return Usage("export", problem, err);
 
   const common::Installation installation = OpenInstallation(*parsed, err);
   // The layouts in catalogue order, as the layout choice answers them.
@@ -358,7 +361,7 @@ int ExportSteps(const std::vector<std::string>& args, const TransferStreams& str
   facts.title = package.title;
   facts.package_class = package.pclass;
   for (const auto& layout : package.layouts) facts.layouts.push_back(layout.first);
-  return transfer::FinishPresetExport(package, parsed->words[0], reporter) ? kExitInstalled : kExitCannotWrite;
+  return transfer::FinishPresetExport(package, *file, reporter) ? kExitInstalled : kExitCannotWrite;
 }
 
 void WriteExportJson(std::ostream& out, int exit, std::string_view message, const ExportFacts& facts) {

@@ -5,6 +5,7 @@
 
 #include "command_registry.h"
 #include "formats/settings_file.h"
+#include "path_arguments.h"
 
 namespace vantrel::tool {
 
@@ -30,7 +31,7 @@ void PrintEntry(std::string& block, std::string_view key, std::string_view value
 int Show(const std::string& file, std::ostream& out, std::ostream& err) {
   formats::ConfigDict dict;
   try {
-    dict = formats::LoadConfig(file);
+    dict = formats::LoadConfig(PathArgument(file));
   } catch (const formats::SettingsError& error) {
     err << "vantrel-tool settings show: " << error.what() << '\n';
     return kExitFailure;

@@ -8,6 +8,7 @@
 #include "command_registry.h"
 #include "formats/object_stream.h"
 #include "formats/stream_print.h"
+#include "path_arguments.h"
 #include "platform/files.h"
 
 namespace vantrel::tool {
@@ -40,7 +41,8 @@ std::optional<formats::StreamValue> Decode(const std::string& command, const std
                                            std::string* bytes_out, std::ostream& err) {
   std::string bytes;
   try {
-    bytes = reading == Reading::kTextMode ? platform::ReadText(file) : platform::ReadBytes(file);
+    const std::string path = PathArgument(file);
+    bytes = reading == Reading::kTextMode ? platform::ReadText(path) : platform::ReadBytes(path);
   } catch (const platform::FileError& error) {
     err << "vantrel-tool stream " << command << ": " << error.what() << '\n';
     return std::nullopt;
@@ -88,10 +90,16 @@ int Convert(const std::string& form_name, const std::string& in, const std::stri
     PrintUsage(err, "stream");
     return kExitUsage;
   }
+  std::string problem;
+  const std::optional<std::string> out_path = OutputPathArgument(out_file, problem);
+  if (!out_path) {
+    err << "vantrel-tool stream convert: " << problem << '\n';
+    return kExitUsage;
+  }
   const std::optional<formats::StreamValue> value = Decode("convert", in, reading, nullptr, err);
   if (!value) return kExitFailure;
   try {
-    platform::WriteBytesSafely(out_file, formats::WriteObjectStream(*value, form));
+    platform::WriteBytesSafely(*out_path, formats::WriteObjectStream(*value, form));
   } catch (const platform::FileError& error) {
     err << "vantrel-tool stream convert: " << error.what() << '\n';
     return kExitFailure;

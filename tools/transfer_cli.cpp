@@ -6,6 +6,7 @@
 
 #include "clients/layouts.h"
 #include "command_registry.h"
+#include "path_arguments.h"
 #include "clients/protocols.h"
 #include "common/edict.h"
 #include "platform/files.h"
@@ -66,8 +67,8 @@ std::optional<TransferArgs> ParseTransferArgs(const std::vector<std::string>& ar
 
 common::Installation OpenInstallation(const TransferArgs& args, std::ostream& err) {
   common::Edict edict;
-  edict.SetText("PROGRAMPATH", args.Value("--program").value_or(""));
-  if (const std::optional<std::string> data = args.Value("--data")) edict.SetText("DATAPATH", *data);
+  edict.SetText("PROGRAMPATH", PathArgument(args.Value("--program").value_or("")));
+  if (const std::optional<std::string> data = args.Value("--data")) edict.SetText("DATAPATH", PathArgument(*data));
   const common::Installation installation = common::Installation::FromEdict(edict);
   const std::string seqdb = installation.SequenceDatabase().str();
   if (clients::LoadLayoutCatalogue(seqdb) == clients::CatalogueLoad::kUnreadable) {
@@ -110,14 +111,16 @@ void StreamReporter::Info(std::string_view title, std::string_view text) {
 std::optional<std::string> BackupHostPath(const std::optional<std::string>& backup) {
   if (!backup) return std::nullopt;
   try {
-    return platform::AbsoluteHostPath(*backup);
+    return platform::AbsoluteHostPathUtf8(*backup);
   } catch (const platform::FileError&) {
-    return backup;  // the Windows path still names it
+    return platform::HostToUtf8(*backup);  // the Windows path still names it
   }
 }
 
 void PrintBackupLine(const std::optional<std::string>& backup, std::ostream& out) {
-  if (const std::optional<std::string> path = BackupHostPath(backup)) out << "backup: " << Shown(*path) << '\n';
+  if (const std::optional<std::string> path = BackupHostPath(backup)) {
+    out << "backup: " << platform::EscapeControlCharacters(*path) << '\n';
+  }
 }
 
 std::string Shown(std::string_view host_bytes) {

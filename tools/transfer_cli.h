@@ -72,8 +72,9 @@ std::optional<TransferArgs> ParseTransferArgs(const std::vector<std::string>& ar
                                               const std::set<std::string>& value_options,
                                               const std::set<std::string>& flag_options, std::string& error);
 
-// The installation of --program FOLDER (a Windows or host path): the client
-// data folder is <program>\Clients unless --data names another. The layout
+// The installation of --program FOLDER (a Windows or host path, read as
+// PathArgument reads it, as is --data): the client data folder is
+// <program>\Clients unless --data names another. The layout
 // catalogue is loaded from its sequence database, as a start does; when
 // that does not read, a warning goes to `err` and the built-in catalogue
 // stays.
@@ -96,7 +97,7 @@ class StreamReporter : public transfer::Reporter {
 };
 
 // The archive an install kept the replaced files in, as an absolute host
-// path a script can use.
+// path a script can use, in UTF-8 text (as the terminal and JSON take it).
 std::optional<std::string> BackupHostPath(const std::optional<std::string>& backup);
 
 // "backup: <path>" on `out`, the archive an install kept the replaced files

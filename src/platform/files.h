@@ -80,10 +80,33 @@ std::string ResolveHostPathUtf8(std::string_view path);
 // for host bytes would name another file.
 std::optional<std::string> HostPathFromUtf8(std::string_view utf8);
 
+// The path string every call here takes for a path given as a command-line
+// argument. Elsewhere than on Windows the argument is UTF-8 text, as the
+// terminal typed it: each name between separators becomes its host bytes
+// where every character has one (as HostPathFromUtf8); otherwise (bytes that
+// are not UTF-8, or a character Windows-1252 cannot store) it keeps its own
+// bytes, which is how such a name on disk is listed and found again, so an
+// existing folder named so still works and names below it are still
+// converted. On Windows the narrow arguments are already in the system's
+// code page: they are taken unchanged. Never fails.
+std::string HostPathFromArgument(std::string_view argument);
+
+// Whether a file name given as a command-line argument has host bytes, so
+// that a new file can be created under the name given. False elsewhere than
+// on Windows for text that is not UTF-8 or holds a character Windows-1252
+// cannot store: HostPathFromArgument still finds an existing file of that
+// name by its own bytes, but a new one would be created under another name.
+// Always true on Windows, where the arguments arrive in the code page.
+bool ArgumentNameHasHostBytes(std::string_view name);
+
 // ResolveHostPath made absolute against the current folder, without "." or
 // ".." components: the folder a message can name to the user. Throws
 // FileError as ResolveHostPath does, and kIo when the current folder is gone.
 std::string AbsoluteHostPath(std::string_view path);
+
+// AbsoluteHostPath's answer as UTF-8 text, for a message or a document that
+// names the file (as ResolveHostPathUtf8 gives ResolveHostPath's).
+std::string AbsoluteHostPathUtf8(std::string_view path);
 
 // Tests; none of them throws. "D:" names the drive's root folder; doubled
 // separators collapse.

@@ -141,8 +141,7 @@ PlanInstallResult WriteSessionPlanInstall(const common::Installation& installati
     platform::WriteTextSafely(destination.path, StagesText(package));
   } catch (const platform::FileError& error) {
     reporter.Error(kInstallSessionPlanTitle, "Could not write the session plan " + destination.path + ":\n" +
-                                                 error.what() + "\n\nNothing was installed." +
-                                                 BackupSuccessNote(kept));
+                                                 error.what() + "\n\nNothing was installed.");
     written.outcome = PlanInstallOutcome::kWriteFailed;
     return written;
   }

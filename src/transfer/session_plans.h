@@ -124,8 +124,10 @@ std::string StagesText(const SessionPlanPackage& package);
 // Plan". A destination that exists is first kept in a backup archive
 // (transfer/backups.h; kind "plan", the destination's class, the package's
 // title), which the success text names in a paragraph of its own after
-// InstallSuccessText, as does the error of a write that fails after it
-// (kWriteFailed); a backup that cannot be written is reported and
+// InstallSuccessText; a write that fails after it (kWriteFailed) left the
+// one file as it was (it is written safely), so its error does not send the
+// user to the backup, though the outcome still names the archive. A backup
+// that cannot be written is reported and
 // nothing is replaced (kBackupFailed). No check is made:
 // CheckSessionPlanInstall comes first.
 PlanInstallResult WriteSessionPlanInstall(const common::Installation& installation, const SessionPlanPackage& package,

@@ -179,5 +179,66 @@ TEST(DialogPathRefusalTest, NoHostPathForANameWithoutHostBytes) {
   EXPECT_FALSE(HostPathFromUtf8("/tmp/caf\xE9.SPX"));           // not UTF-8
 }
 
+// --- Paths given as command-line arguments -----------------------------------
+
+// A terminal types UTF-8: an argument whose characters all have host bytes
+// is taken as those bytes; any other is taken by its own bytes, as a name on
+// disk that has no host bytes is listed, so an existing file or folder of
+// that name is still found.
+struct ArgumentRow {
+  const char* name;
+  std::string typed;     // the file name as typed (argv bytes)
+  std::string host;      // the host path's name
+  bool has_host_bytes;   // a new file can be created under the name typed
+};
+
+void PrintTo(const ArgumentRow& row, std::ostream* out) { *out << row.name; }
+
+class ArgumentPathTest : public HostNamesTest, public ::testing::WithParamInterface<ArgumentRow> {};
+
+TEST_P(ArgumentPathTest, NamesTheFileOnDiskThatWasTyped) {
+  const ArgumentRow& row = GetParam();
+  const std::string folder = dir_.path().string();
+  EXPECT_EQ(HostPathFromArgument(folder + "/" + row.typed), folder + "/" + row.host);
+  EXPECT_EQ(ArgumentNameHasHostBytes(row.typed), row.has_host_bytes);
+
+  // An existing file of the typed name is read through the argument.
+  dir_.Write(row.typed, "on disk");
+  EXPECT_EQ(ReadBytes(HostPathFromArgument(folder + "/" + row.typed)), "on disk");
+  // And so is one in an existing folder of that name, through the mapping too.
+  dir_.Write(row.typed + ".d/inner.txt", "inside");
+  EXPECT_EQ(ReadBytes(HostPathFromArgument(folder + "/" + row.typed + ".d/inner.txt")), "inside");
+  EXPECT_EQ(ListFolder("C:\\" + HostPathFromArgument(row.typed + ".d")), std::vector<std::string>{"inner.txt"});
+
+  // A new file is created under the name typed where that has host bytes;
+  // any other would come out under another name (the tool refuses it).
+  const std::string fresh = "new " + row.typed;
+  WriteBytesSafely(HostPathFromArgument(folder + "/" + fresh), "x");
+  EXPECT_EQ(fs::exists(dir_.path() / fresh), row.has_host_bytes);
+}
+
+// A folder without host bytes, found by its own bytes, does not keep the
+// names below it from being converted, whichever separator stands between.
+TEST_F(HostNamesTest, EachNameOfAnArgumentIsTakenOnItsOwn) {
+  const std::string folder = dir_.path().string();
+  fs::create_directory(dir_.path() / "\xE2\x9C\x93");
+  EXPECT_EQ(HostPathFromArgument(folder + "/\xE2\x9C\x93/pl\xC3\xA4n.SPX"), folder + "/\xE2\x9C\x93/pl\xE4n.SPX");
+  EXPECT_EQ(HostPathFromArgument("\xC3\xA4\\\xE2\x9C\x93\\\xE2\x82\xAC"), "\xE4\\\xE2\x9C\x93\\\x80");
+  EXPECT_EQ(HostPathFromArgument("//\xC3\xA4//"), "//\xE4//");
+  EXPECT_EQ(HostPathFromArgument(""), "");
+  WriteBytesSafely(HostPathFromArgument(folder + "/\xE2\x9C\x93/pl\xC3\xA4n.SPX"), "x");
+  EXPECT_EQ(DiskNames(dir_.path() / "\xE2\x9C\x93"), std::vector<std::string>{"pl\xC3\xA4n.SPX"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ArgumentPathTest,
+    ::testing::Values(ArgumentRow{"Ascii", "plan.SPX", "plan.SPX", true},
+                      ArgumentRow{"Umlaut", "pl\xC3\xA4n.SPX", "pl\xE4n.SPX", true},
+                      ArgumentRow{"EuroSign", "\xE2\x82\xAC.PRX", "\x80.PRX", true},
+                      ArgumentRow{"OutsideTheCodePageKeepsItsBytes", "\xE2\x9C\x93", "\xE2\x9C\x93", false},
+                      ArgumentRow{"HanKeepsItsBytes", "\xE7\x94\xA8\xE6\x88\xB7", "\xE7\x94\xA8\xE6\x88\xB7", false},
+                      ArgumentRow{"NotUtf8KeepsItsBytes", "caf\xE9", "caf\xE9", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace vantrel::platform

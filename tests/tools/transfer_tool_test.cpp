@@ -448,13 +448,16 @@ INSTANTIATE_TEST_SUITE_P(Rows, TransferJsonTest, ::testing::ValuesIn(kJsonRows),
 // limit that its small backup archive fits and the file it then rewrites
 // does not, so the backup is written and the install's own write fails (no
 // permissions involved: it holds for root too). The message keeps its own
-// text first, then names the backup; the plain output adds the backup line,
-// the JSON document its "backup" member; the archive holds the old bytes.
+// text first; where files were replaced before the failure (presets) it then
+// names the backup, while a failed plan install replaced nothing and ends
+// with "Nothing was installed.". The plain output adds the backup line, the
+// JSON document its "backup" member; the archive holds the old bytes.
 struct LateFailureRow {
   const char* quirk;
   bool presets;      // else a session plan
   bool json;
   const char* told;  // the start of the message, after the box's title
+  bool names_backup;  // the message ends by naming the backup
 };
 
 void PrintTo(const LateFailureRow& row, std::ostream* out) { *out << row.quirk; }
@@ -469,7 +472,7 @@ class TransferLateFailureTest : public TransferToolTest, public ::testing::WithP
   }
 };
 
-TEST_P(TransferLateFailureTest, TheMessageNamesTheBackupThatKeptTheReplacedFiles) {
+TEST_P(TransferLateFailureTest, TheBackupKeepsTheOldBytesAndTheMessageNamesItOnlyWhenFilesWereReplaced) {
 #ifdef _WIN32
   GTEST_SKIP() << "the file-size limit is a POSIX shell's";
 #else
@@ -515,8 +518,15 @@ TEST_P(TransferLateFailureTest, TheMessageNamesTheBackupThatKeptTheReplacedFiles
   const std::string title = row.presets ? "Installing Presets: " : "Installing Session Plan: ";
   EXPECT_THAT(message, HasSubstr(title + row.told));
   const std::string note = "\n\nThe replaced files were kept in Backups\\" + fs::path(backup).filename().string();
-  EXPECT_THAT(message, HasSubstr(note));
-  EXPECT_LT(message.find(title + row.told), message.find(note));
+  if (row.names_backup) {
+    EXPECT_THAT(message, HasSubstr(note));
+    EXPECT_LT(message.find(title + row.told), message.find(note));
+  } else {
+    EXPECT_THAT(message, ::testing::Not(HasSubstr("The replaced files were kept")));
+    EXPECT_TRUE(std::string_view(message).ends_with("\n\nNothing was installed.") ||
+                std::string_view(message).ends_with("\n\nNothing was installed.\n"))
+        << message;
+  }
 
   EXPECT_EQ(ReadFileBytes(big_file), old_bytes);
   const transfer::Backup kept = transfer::ReadBackup(backup);
@@ -533,10 +543,10 @@ TEST_P(TransferLateFailureTest, TheMessageNamesTheBackupThatKeptTheReplacedFiles
 }
 
 const LateFailureRow kLateFailureRows[] = {
-    {"PresetInstall", true, false, "Could not write these preset files:"},
-    {"PresetInstallAsJson", true, true, "Could not write these preset files:"},
-    {"PlanInstall", false, false, "Could not write the session plan"},
-    {"PlanInstallAsJson", false, true, "Could not write the session plan"},
+    {"PresetInstall", true, false, "Could not write these preset files:", true},
+    {"PresetInstallAsJson", true, true, "Could not write these preset files:", true},
+    {"PlanInstall", false, false, "Could not write the session plan", false},
+    {"PlanInstallAsJson", false, true, "Could not write the session plan", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, TransferLateFailureTest, ::testing::ValuesIn(kLateFailureRows),

@@ -425,7 +425,9 @@ TEST_F(SessionPlansGuiTest, RefusalsComeAfterEveryQuestionAndWriteNothing) {
 
 // The plan to replace is kept in the backup, then cannot be written: the
 // error box says so first, then where the kept file is.
-TEST_F(SessionPlansGuiTest, AWriteThatFailsAfterTheBackupNamesTheBackup) {
+// The one file is written safely, so a failed write replaced nothing: the
+// box does not send the user to the backup, which still holds the old plan.
+TEST_F(SessionPlansGuiTest, AWriteThatFailsAfterTheBackupKeepsItButDoesNotSendTheUserThere) {
   tk::ScopedNativeDialogs scoped(native_);
   const std::string package_path = a_.program + "/Export/relax.SPX";
   WriteSessionPlanPackage(package_path, {{"Relax", false}, "SMR", "8x", {"1\tRelax\t300\n"}});
@@ -445,9 +447,8 @@ TEST_F(SessionPlansGuiTest, AWriteThatFailsAfterTheBackupNamesTheBackup) {
   const std::string& text = native_.message_requests[0].message;
   const std::string path = common::Installation(b_.program).DefaultPlan("EXP", "8x").str();
   EXPECT_TRUE(text.starts_with("Could not write the session plan " + path + ":\n")) << text;
-  EXPECT_TRUE(text.ends_with("\n\nNothing was installed.\n\nThe replaced files were kept in "
-                             "Backups\\20261217-044500-plan-EXP.zip"))
-      << text;
+  EXPECT_TRUE(text.ends_with("\n\nNothing was installed.")) << text;
+  EXPECT_EQ(text.find("Backups"), std::string::npos) << text;
   const Backup kept = ReadBackup(b_.program + "/Backups/20261217-044500-plan-EXP.zip");
   ASSERT_EQ(kept.files.size(), 1u);
   EXPECT_EQ(kept.files[0].bytes, old_default);

@@ -402,8 +402,10 @@ DemoInstallation DescribeDemoInstallation(const std::string& folder) {
 }
 
 DemoInstallation BuildDemoInstallation(const std::string& folder, bool* built) {
-  const std::string root = platform::AbsoluteHostPath(folder);
-  DemoInstallation demo = DescribeDemoInstallation(root);
+  // Every path below is made from `folder` as given (host bytes): the disk's
+  // spelling of a folder that does not exist yet is no host path, and would
+  // be converted a second time.
+  DemoInstallation demo = DescribeDemoInstallation(folder);
   const std::string program_name = platform::WinPath(demo.program_path).Name();
   const std::string program = Join(demo.drive_c, program_name);
   if (built != nullptr) *built = false;
@@ -424,7 +426,7 @@ DemoInstallation BuildDemoInstallation(const std::string& folder, bool* built) {
     if (!made) made = path;
   };
   try {
-    if (!platform::IsFolder(root)) make(root);
+    if (!platform::IsFolder(folder)) make(folder);
     if (!platform::IsFolder(demo.drive_c)) make(demo.drive_c);
     make(staging);
     FillProgramFolder(staging);

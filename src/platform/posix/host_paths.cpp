@@ -1,12 +1,14 @@
 // Host paths on POSIX: drive letters map to folders and each component is
 // matched as Windows matches names.
 
+#include <algorithm>
 #include <optional>
 #include <sys/stat.h>
 #include <dirent.h>
 
 #include "platform/drives.h"
 #include "platform/files.h"
+#include "platform/host_text.h"
 #include "platform/posix/posix_files.h"
 #include "platform/win_path.h"
 
@@ -107,6 +109,26 @@ std::string ResolveHostPath(std::string_view path) {
 // The names on disk are already UTF-8 (DiskName), or bytes no conversion
 // could name better.
 std::string ResolveHostPathUtf8(std::string_view path) { return ResolveHostPath(path); }
+
+std::string AbsoluteHostPathUtf8(std::string_view path) { return AbsoluteHostPath(path); }
+
+// A terminal here types UTF-8. Each name is taken on its own, as ListedName
+// gives a name on disk: a folder without host bytes (found by its own bytes)
+// must not keep a new file name below it from being converted.
+std::string HostPathFromArgument(std::string_view argument) {
+  std::string host;
+  host.reserve(argument.size());
+  while (!argument.empty()) {
+    const std::size_t end = std::min(argument.find_first_of("/\\"), argument.size());
+    host += ListedName(argument.substr(0, end));
+    if (end == argument.size()) break;
+    host += argument[end];
+    argument.remove_prefix(end + 1);
+  }
+  return host;
+}
+
+bool ArgumentNameHasHostBytes(std::string_view name) { return Utf8ToHost(name).has_value(); }
 
 bool Exists(std::string_view path) { return StatOf(path).has_value(); }
 

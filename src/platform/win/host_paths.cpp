@@ -18,6 +18,16 @@ std::string ResolveHostPath(std::string_view path) {
 
 std::string ResolveHostPathUtf8(std::string_view path) { return HostToUtf8(ResolveHostPath(path)); }
 
+std::string AbsoluteHostPathUtf8(std::string_view path) { return HostToUtf8(AbsoluteHostPath(path)); }
+
+// The narrow argv of a Windows program is already in the system's code page,
+// which is the host's: the bytes are the host path as they stand. A
+// character the code page lacks never reaches them (the system substitutes
+// it before the program starts), so every name has host bytes.
+std::string HostPathFromArgument(std::string_view argument) { return std::string(argument); }
+
+bool ArgumentNameHasHostBytes(std::string_view) { return true; }
+
 bool Exists(std::string_view path) { return AttributesOf(path) != INVALID_FILE_ATTRIBUTES; }
 
 bool IsFolder(std::string_view path) {

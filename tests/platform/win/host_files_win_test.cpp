@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,33 @@ TEST(WindowsPathsTest, PathWithADriveLetterIsUsedAsItIs) {
   EXPECT_EQ(dir.Read("Plan.8"), "x");
   EXPECT_TRUE(IsRegularFile(folder + "/plan.8"));
 }
+
+// The narrow arguments of a Windows program are in the system's code page
+// already: a path argument is taken as it stands, and the file made from it
+// bears the letter it names (the host's "\xE4" is "ä").
+struct ArgumentRow {
+  const char* name;
+  std::string argument;
+};
+
+void PrintTo(const ArgumentRow& row, std::ostream* out) { *out << row.name; }
+
+class WindowsArgumentTest : public ::testing::TestWithParam<ArgumentRow> {};
+
+TEST_P(WindowsArgumentTest, IsTakenAsItStands) {
+  const TempDir dir;
+  const std::string path = dir.path().string() + "\\" + GetParam().argument;
+  EXPECT_EQ(HostPathFromArgument(path), path);
+  EXPECT_TRUE(ArgumentNameHasHostBytes(GetParam().argument));
+  WriteBytesSafely(HostPathFromArgument(path), "x");
+  EXPECT_EQ(ReadBytes(path), "x");
+  EXPECT_EQ(Entries(dir.path()).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WindowsArgumentTest,
+                         ::testing::Values(ArgumentRow{"Ascii", "plan.SPX"}, ArgumentRow{"Umlaut", "pl\xE4n.SPX"},
+                                           ArgumentRow{"EuroSign", "\x80.PRX"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WindowsGuardTest, IsTheNamedMutexTheHostOpens) {
   ASSERT_FALSE(MutexIsOpen(L"ArvelIsRunning"));
