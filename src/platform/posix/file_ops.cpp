@@ -70,17 +70,38 @@ void CreateFolder(std::string_view path) {
   if (mkdir(host.c_str(), 0777) != 0) Fail(path, "cannot be created", errno);
 }
 
-void RenamePath(std::string_view from, std::string_view to) {
-  const std::string source = ResolveHostPath(from);
-  std::string target = ResolveHostPath(to);
+namespace {
+
+// The host names of a rename's source and target, with the source's
+// status; `target` comes back equal to `source` when there is nothing to do.
+// Names that differ at most in letter case or trailing dots are one entry,
+// which takes the new spelling, as on the host.
+struct RenameEnds {
+  std::string source;
+  std::string target;
   struct stat source_info;
-  if (lstat(source.c_str(), &source_info) != 0) Fail(from, "cannot be renamed", errno);
-  if (target == source) {
-    // The names differ at most in letter case or trailing dots: the entry
-    // takes the new spelling, as on the host.
-    target = RespelledTarget(source, to);
-    if (target == source) return;
-  } else {
+  bool respelled = false;
+};
+
+RenameEnds ResolveRename(std::string_view from, std::string_view to) {
+  RenameEnds ends{ResolveHostPath(from), ResolveHostPath(to), {}};
+  if (lstat(ends.source.c_str(), &ends.source_info) != 0) Fail(from, "cannot be renamed", errno);
+  if (ends.target == ends.source) {
+    ends.target = RespelledTarget(ends.source, to);
+    ends.respelled = true;
+  }
+  return ends;
+}
+
+}  // namespace
+
+void RenamePath(std::string_view from, std::string_view to) {
+  const RenameEnds ends = ResolveRename(from, to);
+  const std::string& source = ends.source;
+  const std::string& target = ends.target;
+  const struct stat& source_info = ends.source_info;
+  if (target == source) return;
+  if (!ends.respelled) {
     struct stat target_info;
     if (lstat(target.c_str(), &target_info) == 0 &&
         (S_ISDIR(target_info.st_mode) || S_ISDIR(source_info.st_mode))) {
@@ -93,15 +114,9 @@ void RenamePath(std::string_view from, std::string_view to) {
 }
 
 void RenameNoReplace(std::string_view from, std::string_view to) {
-  const std::string source = ResolveHostPath(from);
-  std::string target = ResolveHostPath(to);
-  struct stat source_info;
-  if (lstat(source.c_str(), &source_info) != 0) Fail(from, "cannot be renamed", errno);
-  if (target == source) {
-    target = RespelledTarget(source, to);
-    if (target == source) return;
-  }
-  const int error = RenameHostNoReplace(source, target);
+  const RenameEnds ends = ResolveRename(from, to);
+  if (ends.target == ends.source) return;
+  const int error = RenameHostNoReplace(ends.source, ends.target);
   if (error == 0) return;
   if (error == EEXIST) throw FileError(FileErrorKind::kAlreadyExists, std::string(to), "already exists");
   if (error == ENOTSUP) {
