@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/file_steps.h"
 #include "platform/files_shared.h"
 #include "platform/host_text.h"
 #include "platform/win_path.h"
@@ -60,6 +61,7 @@ void RemoveFolderTree(std::string_view path) {
   }
   std::filesystem::remove_all(host, error);
   if (error) throw FileError(FileErrorKind::kIo, std::string(path), "cannot be deleted (" + error.message() + ")");
+  detail::ReportFileStep(FileStep::kRemoved, host.string());
 }
 
 }  // namespace vantrel::platform

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_steps.h"
 #include "platform/files.h"
 #include "platform/posix/posix_files.h"
 #include "platform/win_path.h"
@@ -68,6 +69,7 @@ int RenameHostNoReplace(const std::string& from, const std::string& to) {
 void CreateFolder(std::string_view path) {
   const std::string host = ResolveHostPath(path);
   if (mkdir(host.c_str(), 0777) != 0) Fail(path, "cannot be created", errno);
+  detail::ReportFileStep(FileStep::kFolderCreated, host);
 }
 
 namespace {
@@ -111,13 +113,17 @@ void RenamePath(std::string_view from, std::string_view to) {
   if (rename(source.c_str(), target.c_str()) != 0) {
     Fail(from, "cannot be renamed to " + std::string(to), errno);
   }
+  detail::ReportFileStep(FileStep::kRenamed, target);
 }
 
 void RenameNoReplace(std::string_view from, std::string_view to) {
   const RenameEnds ends = ResolveRename(from, to);
   if (ends.target == ends.source) return;
   const int error = RenameHostNoReplace(ends.source, ends.target);
-  if (error == 0) return;
+  if (error == 0) {
+    detail::ReportFileStep(FileStep::kRenamed, ends.target);
+    return;
+  }
   if (error == EEXIST) throw FileError(FileErrorKind::kAlreadyExists, std::string(to), "already exists");
   if (error == ENOTSUP) {
     throw FileError(FileErrorKind::kIo, std::string(from),
@@ -134,6 +140,7 @@ void RemoveFile(std::string_view path) {
     throw FileError(FileErrorKind::kNotAFile, std::string(path), "is a folder, not a file");
   }
   if (unlink(host.c_str()) != 0) Fail(path, "cannot be deleted", errno);
+  detail::ReportFileStep(FileStep::kRemoved, host);
 }
 
 }  // namespace vantrel::platform

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/dos_attributes.h"
+#include "platform/file_steps.h"
 #include "platform/files_shared.h"
 #include "platform/host_text.h"
 #include "platform/posix/posix_files.h"
@@ -42,6 +43,7 @@ HostFolder::HostFolder(std::string path, std::string host) : path_(std::move(pat
   const int error = errno;
   closedir(dir);
   if (error != 0) Fail(path_, "cannot be listed", error);
+  detail::ReportFileStep(FileStep::kFolderListed, host_.empty() ? std::string_view(".") : std::string_view(host_));
   std::sort(entries.begin(), entries.end());
   names_.reserve(entries.size());
   folder_kinds_.reserve(entries.size());
@@ -122,7 +124,8 @@ HostFolder HostFolder::Sub(std::string_view entry) const {
 }
 
 bool HostFolder::SubHasMatch(std::string_view entry, std::string_view pattern) const {
-  DIR* dir = opendir(JoinHost(host_, DiskName(entry)).c_str());
+  const std::string sub = JoinHost(host_, DiskName(entry));
+  DIR* dir = opendir(sub.c_str());
   if (dir == nullptr) return false;
   bool found = false;
   while (const dirent* item = readdir(dir)) {
@@ -135,6 +138,7 @@ bool HostFolder::SubHasMatch(std::string_view entry, std::string_view pattern) c
     }
   }
   closedir(dir);
+  detail::ReportFileStep(FileStep::kFolderListed, sub);
   return found;
 }
 

@@ -7,6 +7,7 @@
 #include <dirent.h>
 
 #include "platform/drives.h"
+#include "platform/file_steps.h"
 #include "platform/files.h"
 #include "platform/host_text.h"
 #include "platform/posix/posix_files.h"
@@ -38,6 +39,7 @@ std::optional<std::string> FindEntry(const std::string& folder, const std::strin
     if (!best || candidate < *best) best = std::string(candidate);
   }
   closedir(dir);
+  detail::ReportFileStep(FileStep::kFolderListed, folder.empty() ? std::string_view(".") : std::string_view(folder));
   return best;
 }
 

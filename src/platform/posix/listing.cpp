@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <dirent.h>
 
+#include "platform/file_steps.h"
 #include "platform/files.h"
 #include "platform/files_shared.h"
 #include "platform/posix/posix_files.h"
@@ -19,6 +20,7 @@ std::vector<std::string> ListFolder(std::string_view folder, std::string_view pa
   const int error = errno;
   closedir(dir);
   if (error != 0) Fail(folder, "cannot be listed", error);
+  detail::ReportFileStep(FileStep::kFolderListed, host.empty() ? std::string_view(".") : std::string_view(host));
   return detail::MatchingSorted(std::move(names), pattern);
 }
 

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_steps.h"
 #include "platform/files.h"
 #include "platform/files_shared.h"
 #include "platform/posix/posix_files.h"
@@ -23,13 +24,16 @@ using namespace posix;
 
 namespace {
 
+using detail::ReportFileStep;
 using detail::TemporaryName;
 
 // Folders that no longer exist are no error here; only a failing disk is.
 void FlushFolder(std::string_view path, const std::string& folder) {
   UniqueFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (fd.get() < 0) return;
-  if (fsync(fd.get()) != 0 && errno == EIO) {
+  if (fsync(fd.get()) == 0) {
+    ReportFileStep(FileStep::kFolderFlushed, folder);
+  } else if (errno == EIO) {
     Fail(path, "was written, but its folder could not be flushed to disk", errno);
   }
 }
@@ -167,6 +171,8 @@ class TemporaryFile {
   }
 
   int fd() const { return fd_; }
+  // The file's path while it is a temporary file; empty once placed.
+  const std::string& path() const { return path_; }
 
   // Closes the file; false with errno set when the close reports a failure.
   bool Close() {
@@ -296,6 +302,7 @@ PreparedWrite PrepareWrite(std::string_view path, std::string_view bytes, Target
   }
   struct stat written;
   if (fstat(temporary.fd(), &written) == 0) prepared.device = written.st_dev;
+  ReportFileStep(FileStep::kTempWritten, temporary.path());
   detail::CallWritePauseHook();
   return prepared;
 }
@@ -320,8 +327,10 @@ void WriteBytesSafely(std::string_view path, std::string_view bytes, TargetLinks
   PreparedWrite prepared = PrepareWrite(path, bytes, links);
   TemporaryFile& temporary = *prepared.temporary;
   if (fsync(temporary.fd()) != 0) Fail(path, "cannot be flushed to disk", errno);
+  ReportFileStep(FileStep::kFileFlushed, temporary.path());
   if (!temporary.Close()) Fail(path, "cannot be written", errno);
   if (!temporary.RenameOver(prepared.host)) Fail(path, "cannot be replaced", errno);
+  ReportFileStep(FileStep::kRenamed, prepared.host);
   FlushFolder(path, prepared.folder);
 }
 
@@ -335,6 +344,7 @@ void WriteNewFileSafely(std::string_view path, std::string_view bytes) {
   PreparedWrite prepared = PrepareWrite(path, bytes, TargetLinks::kReplace);
   TemporaryFile& temporary = *prepared.temporary;
   if (fsync(temporary.fd()) != 0) Fail(path, "cannot be flushed to disk", errno);
+  ReportFileStep(FileStep::kFileFlushed, temporary.path());
   if (!temporary.Close()) Fail(path, "cannot be written", errno);
   const int error = temporary.PlaceAt(prepared.host);
   if (error == EEXIST) throw FileError(FileErrorKind::kAlreadyExists, std::string(path), "already exists");
@@ -344,6 +354,7 @@ void WriteNewFileSafely(std::string_view path, std::string_view bytes) {
                     "made meanwhile");
   }
   if (error != 0) Fail(path, "cannot be written", error);
+  ReportFileStep(FileStep::kRenamed, prepared.host);
   FlushFolder(path, prepared.folder);
 }
 
@@ -383,14 +394,19 @@ std::vector<SafeWriteBatch::Failure> SafeWriteBatch::Commit() {
       for (const Pending& item : pending) failures.push_back({item.path, item.path + ": cannot be flushed to disk (" + error + ")"});
       return failures;  // the temporary files go with `pending`
     }
+    ReportFileStep(FileStep::kBatchFlushed, folder);
   }
   for (Pending& item : pending) {
-    if (!item.write.temporary->RenameOver(item.write.host)) {
+    if (item.write.temporary->RenameOver(item.write.host)) {
+      ReportFileStep(FileStep::kRenamed, item.write.host);
+    } else {
       failures.push_back({item.path, item.path + ": cannot be replaced (" + std::strerror(errno) + ")"});
     }
   }
   for (const auto& [device, folder] : systems) {
-    if (!FlushFileSystem(folder) && errno == EIO) {
+    if (FlushFileSystem(folder)) {
+      ReportFileStep(FileStep::kFolderFlushed, folder);
+    } else if (errno == EIO) {
       for (const Pending& item : pending) {
         failures.push_back({item.path, item.path + ": was written, but could not be flushed to disk (" +
                                            std::strerror(EIO) + ")"});

@@ -1,3 +1,4 @@
+#include "platform/file_steps.h"
 #include "platform/files.h"
 #include "platform/win/wide.h"
 #include "platform/win/win_files.h"
@@ -34,35 +35,39 @@ void SetRenameByLinkOnly(bool) {}
 }  // namespace detail
 
 void CreateFolder(std::string_view path) {
-  if (!CreateDirectoryW(Widen(ResolveHostPath(path)).c_str(), nullptr)) {
-    Fail(path, "cannot be created", GetLastError());
-  }
+  const std::string host = ResolveHostPath(path);
+  if (!CreateDirectoryW(Widen(host).c_str(), nullptr)) Fail(path, "cannot be created", GetLastError());
+  detail::ReportFileStep(FileStep::kFolderCreated, host);
 }
 
 void RenamePath(std::string_view from, std::string_view to) {
   if (IsFolder(from) && Exists(to) && !SamePath(from, to)) {
     throw FileError(FileErrorKind::kAlreadyExists, std::string(to), "already exists");
   }
+  const std::string target_host = ResolveHostPath(to);
   const std::wstring source = Widen(ResolveHostPath(from));
-  const std::wstring target = Widen(ResolveHostPath(to));
+  const std::wstring target = Widen(target_host);
   if (SamePath(from, to) && from != to) {
     Respell(from, to, source, target);
-    return;
-  }
-  if (!MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  } else if (!MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     Fail(from, "cannot be renamed to " + std::string(to), GetLastError());
   }
+  // A name moved onto itself is checked by the move, as on the host, but changes nothing.
+  if (from != to) detail::ReportFileStep(FileStep::kRenamed, target_host);
 }
 
 void RenameNoReplace(std::string_view from, std::string_view to) {
+  const std::string target_host = ResolveHostPath(to);
   const std::wstring source = Widen(ResolveHostPath(from));
-  const std::wstring target = Widen(ResolveHostPath(to));
+  const std::wstring target = Widen(target_host);
   // A missing source is named as such, whatever stands at `to`.
   if (GetFileAttributesW(source.c_str()) == INVALID_FILE_ATTRIBUTES) {
     Fail(from, "cannot be renamed", GetLastError());
   }
   if (SamePath(from, to)) {
-    if (from != to) Respell(from, to, source, target);
+    if (from == to) return;
+    Respell(from, to, source, target);
+    detail::ReportFileStep(FileStep::kRenamed, target_host);
     return;
   }
   // Without MOVEFILE_REPLACE_EXISTING the move itself refuses a taken name,
@@ -74,10 +79,13 @@ void RenameNoReplace(std::string_view from, std::string_view to) {
     }
     Fail(from, "cannot be renamed to " + std::string(to), error);
   }
+  detail::ReportFileStep(FileStep::kRenamed, target_host);
 }
 
 void RemoveFile(std::string_view path) {
-  if (!DeleteFileW(Widen(ResolveHostPath(path)).c_str())) Fail(path, "cannot be deleted", GetLastError());
+  const std::string host = ResolveHostPath(path);
+  if (!DeleteFileW(Widen(host).c_str())) Fail(path, "cannot be deleted", GetLastError());
+  detail::ReportFileStep(FileStep::kRemoved, host);
 }
 
 }  // namespace vantrel::platform

@@ -1,3 +1,4 @@
+#include "platform/file_steps.h"
 #include "platform/files.h"
 #include "platform/files_shared.h"
 #include "platform/win/wide.h"
@@ -14,13 +15,15 @@ std::vector<std::string> ListFolder(std::string_view folder, std::string_view pa
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     throw FileError(FileErrorKind::kNotAFile, std::string(folder), "is a file, not a folder");
   }
-  const std::string query = WinPath(ResolveHostPath(folder)).Join("*").str();
+  const std::string host = ResolveHostPath(folder);
+  const std::string query = WinPath(host).Join("*").str();
   WIN32_FIND_DATAW entry;
   HANDLE search = FindFirstFileW(Widen(query).c_str(), &entry);
   std::vector<std::string> names;
   if (search == INVALID_HANDLE_VALUE) {
-    if (GetLastError() == ERROR_FILE_NOT_FOUND) return names;
-    Fail(folder, "cannot be listed", GetLastError());
+    if (GetLastError() != ERROR_FILE_NOT_FOUND) Fail(folder, "cannot be listed", GetLastError());
+    detail::ReportFileStep(FileStep::kFolderListed, host);
+    return names;
   }
   do {
     names.push_back(Narrow(entry.cFileName));
@@ -28,6 +31,7 @@ std::vector<std::string> ListFolder(std::string_view folder, std::string_view pa
   const DWORD error = GetLastError();
   FindClose(search);
   if (error != ERROR_NO_MORE_FILES) Fail(folder, "cannot be listed", error);
+  detail::ReportFileStep(FileStep::kFolderListed, host);
   return detail::MatchingSorted(std::move(names), pattern);
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/file_steps.h"
 #include "platform/files.h"
 #include "platform/files_shared.h"
 #include "platform/win/wide.h"
@@ -13,11 +14,61 @@ namespace vantrel::platform {
 
 using namespace win;
 
+using detail::ReportFileStep;
 using detail::TemporaryName;
 
 namespace {
 
 enum class Placement { kReplace, kNewOnly };
+
+// The temporary file of one safe write: removed unless it was moved into
+// place, also when an exception (a failure, or a test's step hook) leaves
+// the write early.
+class TemporaryFile {
+ public:
+  TemporaryFile() = default;
+  ~TemporaryFile() {
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    if (!wide_.empty()) DeleteFileW(wide_.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  // Creates `path` exclusively; answers 0, or the error by which it cannot be.
+  DWORD Create(std::string path) {
+    std::wstring wide = Widen(path);
+    const HANDLE created =
+        CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (created == INVALID_HANDLE_VALUE) return GetLastError();
+    file_ = created;
+    path_ = std::move(path);
+    wide_ = std::move(wide);
+    return 0;
+  }
+
+  HANDLE handle() const { return file_; }
+  const std::string& path() const { return path_; }
+
+  // Closes the file; false when the close reports a failure.
+  bool Close() {
+    const BOOL closed = CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+    return closed != 0;
+  }
+
+  // Moves the file to `target` with write-through; from then on it is no
+  // temporary file. False when the move fails (GetLastError says why).
+  bool MoveTo(const std::wstring& target, DWORD flags) {
+    if (!MoveFileExW(wide_.c_str(), target.c_str(), flags | MOVEFILE_WRITE_THROUGH)) return false;
+    wide_.clear();
+    return true;
+  }
+
+ private:
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  std::string path_;
+  std::wstring wide_;
+};
 
 void WriteSafely(std::string_view path, std::string_view bytes, Placement placement) {
   const WinPath target(ResolveHostPath(path));
@@ -35,47 +86,41 @@ void WriteSafely(std::string_view path, std::string_view bytes, Placement placem
   if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0) {
     throw FileError(FileErrorKind::kAccessDenied, std::string(path), "is read-only");
   }
-  std::wstring temporary;
-  HANDLE created = INVALID_HANDLE_VALUE;
-  for (int attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE; ++attempt) {
-    temporary = Widen(target.Parent().Join(TemporaryName(name)).str());
-    created = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                          FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
-      Fail(path, "cannot be written: no temporary file can be made in its folder", GetLastError());
+  TemporaryFile temporary;
+  DWORD create_error = ERROR_FILE_EXISTS;
+  for (int attempt = 0; attempt < 100 && create_error == ERROR_FILE_EXISTS; ++attempt) {
+    create_error = temporary.Create(target.Parent().Join(TemporaryName(name)).str());
+    if (create_error != 0 && create_error != ERROR_FILE_EXISTS) {
+      Fail(path, "cannot be written: no temporary file can be made in its folder", create_error);
     }
   }
-  if (created == INVALID_HANDLE_VALUE) {
-    throw FileError(FileErrorKind::kIo, std::string(path), "no free temporary name in its folder");
-  }
-  UniqueHandle file(created);
-  auto fail = [&](const char* action) {
-    const DWORD error = GetLastError();
-    if (file.valid()) file.Close();
-    DeleteFileW(temporary.c_str());
-    Fail(path, action, error);
-  };
+  if (create_error != 0) throw FileError(FileErrorKind::kIo, std::string(path), "no free temporary name in its folder");
   size_t done = 0;
   while (done < bytes.size()) {
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
     DWORD written = 0;
-    if (!WriteFile(file.get(), bytes.data() + done, chunk, &written, nullptr) || written == 0) {
-      fail("cannot be written");
+    if (!WriteFile(temporary.handle(), bytes.data() + done, chunk, &written, nullptr) || written == 0) {
+      Fail(path, "cannot be written", GetLastError());
     }
     done += written;
   }
+  ReportFileStep(FileStep::kTempWritten, temporary.path());
   detail::CallWritePauseHook();
-  if (!FlushFileBuffers(file.get())) fail("cannot be flushed to disk");
-  if (!file.Close()) fail("cannot be written");
+  if (!FlushFileBuffers(temporary.handle())) Fail(path, "cannot be flushed to disk", GetLastError());
+  ReportFileStep(FileStep::kFileFlushed, temporary.path());
+  if (!temporary.Close()) Fail(path, "cannot be written", GetLastError());
+  const std::wstring wide_target = Widen(target.str());
   const DWORD replace = placement == Placement::kReplace ? MOVEFILE_REPLACE_EXISTING : 0;
-  if (!MoveFileExW(temporary.c_str(), Widen(target.str()).c_str(), replace | MOVEFILE_WRITE_THROUGH)) {
+  if (!temporary.MoveTo(wide_target, replace)) {
     const DWORD error = GetLastError();
-    if (placement == Placement::kNewOnly && IsTakenNameError(error, Widen(target.str()))) {
-      DeleteFileW(temporary.c_str());
+    if (placement == Placement::kNewOnly && IsTakenNameError(error, wide_target)) {
       throw FileError(FileErrorKind::kAlreadyExists, std::string(path), "already exists");
     }
-    fail("cannot be replaced");
+    Fail(path, "cannot be replaced", error);
   }
+  // The write-through move is on disk when it returns: there is no folder
+  // flush to report.
+  ReportFileStep(FileStep::kRenamed, target.str());
 }
 
 }  // namespace
