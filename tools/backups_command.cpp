@@ -73,6 +73,9 @@ int Restore(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (!parsed->Value("--program")) return Usage("restore", "--program is required", err);
   const common::Installation installation = OpenInstallation(*parsed, err);
   const std::string archive = ArchivePath(installation, PathArgument(parsed->words[0]));
+  // A restore plans under the lock it writes under.
+  std::optional<transfer::InstallTransaction> transaction;
+  if (!parsed->Flag("--dry-run")) transaction.emplace(installation);
 
   transfer::RestorePlan plan;
   try {
@@ -112,21 +115,17 @@ int Restore(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       return kExitUsage;
   }
 
-  transfer::RestoreResult result;
+  std::optional<transfer::Committed> committed;
   try {
-    result = transfer::ApplyRestore(installation, plan);
-  } catch (const transfer::BackupError& error) {
-    err << "vantrel-tool backups restore: the files to replace could not be kept in a backup first: "
-        << platform::EscapeControlCharacters(error.what()) << "\nnothing was changed\n";
-    return kExitCannotWrite;
+    committed = transfer::CommitRestore(*transaction, plan);
+  } catch (const transfer::InstallError& error) {
+    return ReportInstallError(error, err);
   }
-  for (const transfer::RestoreResult::Failure& failure : result.failed) {
-    err << "vantrel-tool backups restore: could not restore " << Shown(failure.path) << ": "
-        << platform::EscapeControlCharacters(failure.what) << '\n';
-  }
-  out << "restored " << result.done.size() << " file" << (result.done.size() == 1 ? "" : "s") << '\n';
-  PrintBackupLine(result.backup ? std::optional<std::string>(result.backup->path) : std::nullopt, out);
-  return result.failed.empty() ? kExitInstalled : kExitCannotWrite;
+  NoteInstallationChanged();
+  const std::size_t done = committed ? committed->written.size() + committed->removed.size() : 0;
+  out << "restored " << done << " file" << (done == 1 ? "" : "s") << '\n';
+  PrintBackupLine(committed ? std::optional<std::string>(committed->backup.path) : std::nullopt, out);
+  return kExitInstalled;
 }
 
 void PrintHelp(std::ostream& out) {
@@ -146,6 +145,10 @@ void PrintHelp(std::ostream& out) {
          "  4   bad archive: not a backup, or one naming files outside the installation; nothing changed\n"
          "  5   cannot write: the backup before the restore, or a file (the message names it)\n"
          "  6   not confirmed\n"
+         "  7   not an installation: the program folder (or --data) does not exist or holds no Preferences\n"
+         "  8   busy: another install or restore ran for the whole wait; nothing written\n"
+         "  9   an interrupted install was found and put back (or left with its journal); nothing else done\n"
+         "  10  restored, but its output could not be written\n"
          "  64  wrong command line, or a restore without a terminal and without --yes\n";
 }
 

@@ -3,6 +3,7 @@
 
 #include "checked_output.h"
 #include "command_registry.h"
+#include "transfer_cli.h"
 #include "vantrel_version.h"
 
 namespace vantrel::tool {
@@ -67,6 +68,8 @@ int Dispatch(std::vector<std::string> args, std::ostream& out, std::ostream& err
   args.erase(args.begin());
   try {
     return found->second.run(args, out, err);
+  } catch (const transfer::InstallError& error) {
+    return ReportInstallError(error, err);
   } catch (const std::exception& error) {
     err << "vantrel-tool: " << error.what() << '\n';
     return kExitFailure;
@@ -86,6 +89,12 @@ int main(int argc, char** argv) {
   // its destination is a failure whatever the command answered.
   if (const std::optional<std::string> failure = output.Finish()) {
     std::cerr << "vantrel-tool: cannot write output: " << *failure << '\n';
+    // A change already made stays made: the code must say so, or a script
+    // would take it for a file that did not read and try again.
+    if (InstallationChanged() && code == kExitOk) {
+      std::cerr << "vantrel-tool: the installation was changed all the same\n";
+      return kExitOutputLost;
+    }
     return kExitFailure;
   }
   return code;

@@ -7,6 +7,7 @@
 
 #include "command_registry.h"
 #include "platform/files.h"
+#include "platform/host_text.h"
 #include "platform/terminal_text.h"
 #include "transfer/packages.h"
 #include "transfer/presets.h"
@@ -30,7 +31,12 @@ int OutcomeExit(PlanInstallOutcome outcome) {
     case PlanInstallOutcome::kNotSupported:
     case PlanInstallOutcome::kIncompatible: return kExitRefused;
     case PlanInstallOutcome::kWriteFailed:
+    case PlanInstallOutcome::kOutside:
     case PlanInstallOutcome::kBackupFailed: return kExitCannotWrite;
+    case PlanInstallOutcome::kUnreadableResult: return kExitBadPackage;
+    case PlanInstallOutcome::kNotAnInstallation: return kExitNotAnInstallation;
+    case PlanInstallOutcome::kBusy: return kExitBusy;
+    case PlanInstallOutcome::kInterrupted: return kExitInterrupted;
     case PlanInstallOutcome::kInstalled: break;
   }
   return kExitInstalled;
@@ -97,6 +103,10 @@ int DiffOrInstallSteps(const std::vector<std::string>& args, bool install, const
   const std::string confirmation = transfer::ConfirmationText(package);
   out << platform::EscapeControlCharacters(confirmation.substr(0, confirmation.find('\n'))) << '\n';
 
+  // An install plans under the lock it writes under, so that what is shown
+  // is what is written, and no other install comes in between.
+  std::optional<transfer::InstallTransaction> transaction;
+  if (install && !facts.dry_run) transaction.emplace(installation);
   transfer::PlanDestination destination;
   if (client) {
     if (!platform::IsFolder(installation.ClientFolder(*client).str())) {
@@ -111,6 +121,12 @@ int DiffOrInstallSteps(const std::vector<std::string>& args, bool install, const
   if (const std::optional<PlanInstallOutcome> refused =
           transfer::CheckSessionPlanInstall(installation, package, destination, reporter)) {
     return OutcomeExit(*refused);
+  }
+  if (const std::optional<std::string> fault = transfer::StagesReadBackFault(package)) {
+    reporter.Error(transfer::kInstallSessionPlanTitle, "The session plan cannot be installed into " +
+                                                           platform::HostToUtf8(destination.path) + ": " + *fault +
+                                                           ".\n\nNothing was installed.");
+    return kExitBadPackage;
   }
   facts.destination = destination;
 
@@ -161,7 +177,8 @@ int DiffOrInstallSteps(const std::vector<std::string>& args, bool install, const
       return kExitUsage;
   }
   const transfer::PlanInstallResult written =
-      transfer::WriteSessionPlanInstall(installation, package, destination, reporter);
+      transfer::WriteSessionPlanInstall(*transaction, package, destination, reporter);
+  if (written.outcome == PlanInstallOutcome::kInstalled) NoteInstallationChanged();
   PrintBackupLine(written.backup, out);
   facts.backup = BackupHostPath(written.backup);
   return OutcomeExit(written.outcome);
@@ -239,6 +256,8 @@ int DiffOrInstall(const std::vector<std::string>& args, bool install, std::ostre
   int exit = kExitFailure;
   try {
     exit = DiffOrInstallSteps(rest, install, capture.streams(), facts);
+  } catch (const transfer::InstallError& error) {
+    exit = ReportInstallError(error, capture.streams().err);
   } catch (const std::exception& error) {
     capture.streams().err << "vantrel-tool: " << error.what() << '\n';
   }
@@ -344,6 +363,8 @@ int Export(const std::vector<std::string>& args, std::ostream& out, std::ostream
   int exit = kExitFailure;
   try {
     exit = ExportSteps(rest, capture.streams(), facts);
+  } catch (const transfer::InstallError& error) {
+    exit = ReportInstallError(error, capture.streams().err);
   } catch (const std::exception& error) {
     capture.streams().err << "vantrel-tool: " << error.what() << '\n';
   }
@@ -365,7 +386,8 @@ void PrintHelp(std::ostream& out) {
          "FOLDER is the program folder (C:\\Arvel or a host path); client data is FOLDER\\Clients unless --data.\n"
          "--json: instead of the text, one JSON document on standard output, whatever the outcome (a question\n"
          "  still goes to standard error). Every document has \"command\", \"outcome\" (installed, would_install,\n"
-         "  written, failed, nothing_needed, refused, bad_package, cannot_write, not_confirmed, usage), \"exit\"\n"
+         "  written, failed, nothing_needed, refused, bad_package, cannot_write, not_confirmed, not_an_installation,\n"
+         "  busy, interrupted, usage), \"exit\"\n"
          "  and \"message\". diff and install add \"package\" {\"title\",\"class\",\"layout\"} or null, \"class\",\n"
          "  \"dry_run\", \"destination\" {\"path\",\"exists\",\"client\"} or null, \"files\" [{\"path\",\"action\":\n"
          "  rewrite|create|keep}], \"stages\" [{\"change\": kept|removed|added,\"line\"}] and \"backup\" (the\n"

@@ -93,8 +93,12 @@ int RefusalExit(InstallOutcome outcome) {
     case InstallOutcome::kUnreadableResult: return kExitBadPackage;
     case InstallOutcome::kNothingNeeded: return kExitNothingNeeded;
     case InstallOutcome::kUpdated: return kExitInstalled;
-    case InstallOutcome::kSomeFailed:
+    case InstallOutcome::kWriteFailed:
+    case InstallOutcome::kOutside:
     case InstallOutcome::kBackupFailed: return kExitCannotWrite;
+    case InstallOutcome::kNotAnInstallation: return kExitNotAnInstallation;
+    case InstallOutcome::kBusy: return kExitBusy;
+    case InstallOutcome::kInterrupted: return kExitInterrupted;
     case InstallOutcome::kUnreadableFile: break;
   }
   return kExitFailure;
@@ -149,6 +153,10 @@ int DiffOrInstallSteps(const std::vector<std::string>& args, bool install, const
                                                                           transfer::ShownTitle(package.title))
       << "\ninto class " << Shown(*chosen) << " of " << Shown(installation.ProgramFolder().str()) << '\n';
 
+  // An install plans under the lock it writes under, so that what is shown
+  // is what is written, and no other install comes in between.
+  std::optional<transfer::InstallTransaction> transaction;
+  if (install && !facts.dry_run) transaction.emplace(installation);
   ProgressLine progress(streams.prompt, ProgressLine::ForStandardError());
   transfer::PreparedPresetInstall prepared =
       transfer::PreparePresetInstall(installation, package, *chosen, reporter, &progress);
@@ -174,7 +182,8 @@ int DiffOrInstallSteps(const std::vector<std::string>& args, bool install, const
   }
   // The plan shown is the plan written: nothing is merged again.
   const transfer::PresetInstallResult written =
-      transfer::WritePresetInstall(installation, package, *chosen, plan.merges, reporter);
+      transfer::WritePresetInstall(*transaction, package, *chosen, plan.merges, reporter);
+  if (written.outcome == InstallOutcome::kUpdated) NoteInstallationChanged();
   PrintBackupLine(written.backup, out);
   facts.backup = BackupHostPath(written.backup);
   return RefusalExit(written.outcome);
@@ -280,6 +289,8 @@ int DiffOrInstall(const std::vector<std::string>& args, bool install, std::ostre
   int exit = kExitFailure;
   try {
     exit = DiffOrInstallSteps(rest, install, capture.streams(), facts);
+  } catch (const transfer::InstallError& error) {
+    exit = ReportInstallError(error, capture.streams().err);
   } catch (const std::exception& error) {
     capture.streams().err << "vantrel-tool: " << error.what() << '\n';
   }
@@ -395,6 +406,8 @@ int Export(const std::vector<std::string>& args, std::ostream& out, std::ostream
   int exit = kExitFailure;
   try {
     exit = ExportSteps(rest, capture.streams(), facts);
+  } catch (const transfer::InstallError& error) {
+    exit = ReportInstallError(error, capture.streams().err);
   } catch (const std::exception& error) {
     capture.streams().err << "vantrel-tool: " << error.what() << '\n';
   }
@@ -417,7 +430,8 @@ void PrintHelp(std::ostream& out) {
          "FOLDER is the program folder (C:\\Arvel or a host path); client data is FOLDER\\Clients unless --data.\n"
          "--json: instead of the text, one JSON document on standard output, whatever the outcome (a question\n"
          "  still goes to standard error). Every document has \"command\", \"outcome\" (installed, would_install,\n"
-         "  written, failed, nothing_needed, refused, bad_package, cannot_write, not_confirmed, usage), \"exit\"\n"
+         "  written, failed, nothing_needed, refused, bad_package, cannot_write, not_confirmed, not_an_installation,\n"
+         "  busy, interrupted, usage), \"exit\"\n"
          "  and \"message\". diff and install add \"package\" {\"title\",\"class\"} or null, \"class\", \"dry_run\",\n"
          "  \"files\" [{\"path\",\"action\": rewrite|keep}], \"layouts\" [{\"code\",\"action\": rewrite|keep|\n"
          "  no_preset_file|not_in_catalogue,\"path\",\"changed\" [{\"key\",\"from\",\"to\"}],\"added\" [{\"key\",\n"

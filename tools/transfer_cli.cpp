@@ -17,6 +17,10 @@
 
 namespace vantrel::tool {
 
+namespace {
+std::string MessageLinesOf(std::string_view text);
+}  // namespace
+
 std::string TransferExitHelp() {
   return "exit codes:\n"
          "  0   installed or written (a diff or --dry-run: the install would write)\n"
@@ -26,6 +30,11 @@ std::string TransferExitHelp() {
          "  4   bad package: not a package of the kind, or presets that would not read back\n"
          "  5   cannot write: the message names the file\n"
          "  6   not confirmed\n"
+         "  7   not an installation: the program folder (or --data) does not exist or holds no Preferences\n"
+         "  8   busy: another install into the installation ran for the whole wait; nothing written\n"
+         "  9   an interrupted install was found and put back from its backup (or, when that cannot be\n"
+         "      done, left for you with its journal); nothing else was done: run the command again\n"
+         "  10  installed, but its output could not be written\n"
          "  64  wrong command line, or an install without a terminal and without --yes";
 }
 
@@ -70,6 +79,12 @@ common::Installation OpenInstallation(const TransferArgs& args, std::ostream& er
   edict.SetText("PROGRAMPATH", PathArgument(args.Value("--program").value_or("")));
   if (const std::optional<std::string> data = args.Value("--data")) edict.SetText("DATAPATH", PathArgument(*data));
   const common::Installation installation = common::Installation::FromEdict(edict);
+  transfer::CheckInstallation(installation);
+  if (const std::optional<transfer::Recovery> recovery = transfer::RecoverInterruptedInstall(installation)) {
+    throw transfer::InstallError(transfer::InstallErrorKind::kInterrupted,
+                                 transfer::RecoveryText(installation, *recovery) +
+                                     "\nNothing else was done: run the command again.");
+  }
   const std::string seqdb = installation.SequenceDatabase().str();
   if (clients::LoadLayoutCatalogue(seqdb) == clients::CatalogueLoad::kUnreadable) {
     err << "vantrel-tool: warning: the sequence database " << platform::EscapeControlCharacters(seqdb)
@@ -77,6 +92,30 @@ common::Installation OpenInstallation(const TransferArgs& args, std::ostream& er
   }
   return installation;
 }
+
+int InstallErrorExit(transfer::InstallErrorKind kind) {
+  switch (kind) {
+    case transfer::InstallErrorKind::kNotAnInstallation: return kExitNotAnInstallation;
+    case transfer::InstallErrorKind::kBusy: return kExitBusy;
+    case transfer::InstallErrorKind::kInterrupted: return kExitInterrupted;
+    case transfer::InstallErrorKind::kOutside:
+    case transfer::InstallErrorKind::kBackupFailed:
+    case transfer::InstallErrorKind::kCannotWrite: break;
+  }
+  return kExitCannotWrite;
+}
+
+int ReportInstallError(const transfer::InstallError& error, std::ostream& err) {
+  err << "vantrel-tool: " << MessageLinesOf(error.what()) << '\n';
+  return InstallErrorExit(error.kind());
+}
+
+namespace {
+bool installation_changed = false;
+}  // namespace
+
+void NoteInstallationChanged() { installation_changed = true; }
+bool InstallationChanged() { return installation_changed; }
 
 bool IsProtocolClass(std::string_view pclass) {
   return std::find(clients::vals.begin(), clients::vals.end(), pclass) != clients::vals.end();
@@ -86,7 +125,7 @@ namespace {
 
 // A message box's text as lines: its line breaks kept, anything else that
 // a terminal would act on escaped, since parts of it come from packages.
-std::string MessageLines(std::string_view text) {
+std::string MessageLinesOf(std::string_view text) {
   std::string lines;
   std::size_t at = 0;
   while (true) {
@@ -101,11 +140,11 @@ std::string MessageLines(std::string_view text) {
 }  // namespace
 
 void StreamReporter::Error(std::string_view title, std::string_view text) {
-  err_ << title << ": " << MessageLines(text) << '\n';
+  err_ << title << ": " << MessageLinesOf(text) << '\n';
 }
 
 void StreamReporter::Info(std::string_view title, std::string_view text) {
-  out_ << title << ": " << MessageLines(text) << '\n';
+  out_ << title << ": " << MessageLinesOf(text) << '\n';
 }
 
 std::optional<std::string> BackupHostPath(const std::optional<std::string>& backup) {
@@ -168,6 +207,10 @@ std::string_view JsonOutcome(int exit, TransferRun run) {
     case kExitBadPackage: return "bad_package";
     case kExitCannotWrite: return "cannot_write";
     case kExitDeclined: return "not_confirmed";
+    case kExitNotAnInstallation: return "not_an_installation";
+    case kExitBusy: return "busy";
+    case kExitInterrupted: return "interrupted";
+    case kExitOutputLost: return "installed_output_lost";
     case kExitUsage: return "usage";
     default: return "failed";
   }

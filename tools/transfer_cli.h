@@ -15,6 +15,7 @@
 
 #include "common/installation.h"
 #include "json_output.h"
+#include "transfer/install_transaction.h"
 #include "transfer/packages.h"
 #include "transfer/reporter.h"
 
@@ -30,7 +31,24 @@ enum TransferExit : int {
   kExitBadPackage = 4,     // not a package of the kind, or one that cannot be installed
   kExitCannotWrite = 5,    // a file could not be written (the message names it)
   kExitDeclined = 6,       // the confirmation was not answered "y"
+  kExitNotAnInstallation = 7,  // the program folder (or --data) holds no installation
+  kExitBusy = 8,               // another install held the installation for the whole wait
+  kExitInterrupted = 9,        // an interrupted install was found and put back (or left): nothing else done
+  kExitOutputLost = 10,        // installed, but standard output could not be written
 };
+
+// The exit code of a transaction's error.
+int InstallErrorExit(transfer::InstallErrorKind kind);
+
+// Says `error` on `err` ("vantrel-tool: " and its text) and answers its exit
+// code.
+int ReportInstallError(const transfer::InstallError& error, std::ostream& err);
+
+// For main's last check: a command that changed an installation says so,
+// and output lost after that ends with kExitOutputLost, not as a failure
+// to read.
+void NoteInstallationChanged();
+bool InstallationChanged();
 
 // The lines that --help lists for the codes above, each indented.
 std::string TransferExitHelp();
@@ -74,10 +92,14 @@ std::optional<TransferArgs> ParseTransferArgs(const std::vector<std::string>& ar
 
 // The installation of --program FOLDER (a Windows or host path, read as
 // PathArgument reads it, as is --data): the client data folder is
-// <program>\Clients unless --data names another. The layout
-// catalogue is loaded from its sequence database, as a start does; when
-// that does not read, a warning goes to `err` and the built-in catalogue
-// stays.
+// <program>\Clients unless --data names another. It must be an
+// installation (transfer::CheckInstallation), and an interrupted install
+// found in it is put back first (transfer::RecoverInterruptedInstall);
+// both throw transfer::InstallError (kNotAnInstallation; kInterrupted, also
+// after a recovery, whose text it then gives, so that the command does
+// nothing else). The layout catalogue is loaded from its sequence database,
+// as a start does; when that does not read, a warning goes to `err` and the
+// built-in catalogue stays.
 common::Installation OpenInstallation(const TransferArgs& args, std::ostream& err);
 
 // Whether `pclass` is one of the host's protocol classes.

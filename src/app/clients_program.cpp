@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/main_menu.h"
+#include "app/recovery_notice.h"
 #include "clients/registry_environment.h"
 #include "clients/ui/client_creation.h"
 #include "common/ui/main_window.h"
@@ -15,6 +16,7 @@ namespace vantrel::app {
 int RunClientsProgram(tk::Interp& interp, std::optional<common::Edict> edict) {
   if (!edict) edict = HostEdict(interp);
   clients::SetEdict(*edict);
+  RecoverOnStart(interp, *edict);
   const common::MainWindow main_window = common::CreateMainWindow(interp);
   for (;;) {
     tk::MessageDialog choice(main_window.window, {.title = kClientsTitle,

@@ -1,4 +1,5 @@
 #include "app/main_menu.h"
+#include "app/recovery_notice.h"
 
 #include "clients/layouts.h"
 #include "clients/registry_environment.h"
@@ -131,6 +132,7 @@ void RunMenu(tk::Interp& interp, std::optional<common::Edict> edict, const std::
   if (!edict) edict = HostEdict(interp);
   clients::fixup_lookups(common::Installation::FromEdict(*edict).SequenceDatabase().str());
   clients::SetEdict(*edict);
+  RecoverOnStart(interp, *edict);
   const common::MainWindow main_window = common::CreateMainWindow(interp);
   MenuSession session;
   const tk::CommandHandle on_close =

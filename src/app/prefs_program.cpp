@@ -1,6 +1,7 @@
 #include "app/prefs_program.h"
 
 #include "common/installation.h"
+#include "common/installation_lock.h"
 #include "prefs/ui/gui_reporter.h"
 #include "prefs/ui/pref_setup.h"
 #include "tk/modal.h"
@@ -13,11 +14,13 @@ std::optional<PrefsTarget> PrefsTargetFor(const std::vector<std::string>& argume
                                           const std::string& program_folder) {
   const common::Installation installation(program_folder);
   const std::string definitions = installation.DefinitionFolder().str();
-  std::optional<PrefsTarget> target = PrefsTarget{"prefdict.pkl", installation.ValueFolder().str(), definitions};
+  const std::string lock = common::InstallLockFile(installation).str();
+  std::optional<PrefsTarget> target =
+      PrefsTarget{"prefdict.pkl", installation.ValueFolder().str(), definitions, lock};
   for (const std::string& argument : arguments) {
     if (argument == "IN_ARVEL") continue;
     if (argument == "configdict.pkl") {
-      target = PrefsTarget{"configdict.pkl", definitions, definitions};
+      target = PrefsTarget{"configdict.pkl", definitions, definitions, lock};
     } else if (argument != "prefdict.pkl") {
       return std::nullopt;
     }
@@ -36,7 +39,10 @@ int RunPrefsEditor(tk::Interp& interp, const PrefsTarget& target, std::ostream& 
   int code = 0;
   try {
     code = prefs::PrefSetup(window, target.deffile, reporter,
-                            {.basepath = target.basepath, .deffilebase = target.deffilebase, .failure_reason = &reason});
+                            {.basepath = target.basepath,
+                             .deffilebase = target.deffilebase,
+                             .failure_reason = &reason,
+                             .lock_file = target.lock_file});
   } catch (const std::exception& failure) {
     reason = std::string("The preferences cannot be shown: ") + failure.what();
     code = kPrefsProgramFailed;

@@ -25,6 +25,7 @@ struct PrefsTarget {
   std::string deffile;
   std::string basepath;
   std::string deffilebase;
+  std::string lock_file = {};  // the installation's lock, held while a page is stored
   friend bool operator==(const PrefsTarget&, const PrefsTarget&) = default;
 };
 std::optional<PrefsTarget> PrefsTargetFor(const std::vector<std::string>& arguments,

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "clients/guid_codes.h"
+#include "common/installation_lock.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/host_text.h"
@@ -145,6 +146,9 @@ ConfigDict NewClientRecord(std::string_view id, std::string_view full, std::stri
 }
 
 ConfigDict CreateClientEntry(const ClientRegistry& registry, const NewClient& client) {
+  // Held while the folder and identity file are made, so that creation
+  // never interleaves with an install or a restore of the installation.
+  const std::optional<platform::InstallLock> lock = common::LockInstallationWhereItExists(registry.installation());
   ConfigDict record = NewClientRecord(client.id, client.full_name, client.birth_date, client.sex, client.remark);
   const std::string folder = registry.installation().ClientFolder(client.id).str();
   bool created = false;

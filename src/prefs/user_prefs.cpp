@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "common/installation_lock.h"
 #include "formats/stream_print.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -216,6 +217,7 @@ UserPrefs::UserPrefs(UserPrefsOptions options)
           {"color", &UserPrefs::storageConverter_color},     {"hexcolor", &UserPrefs::storageConverter_hexcolor},
           {"font", &UserPrefs::storageConverter_font}},
       filename_(std::move(options.filename)),
+      lock_file_(std::move(options.lock_file)),
       order_(std::move(options.withorder)),
       saywhy_(std::move(options.saywhy)) {
   if (!options.withallowedValues.is_none()) {
@@ -425,6 +427,11 @@ void UserPrefs::writeValuesToStorage(const std::vector<std::string>& names) {
   // 0x1A in a name, a name holding "=" or starting with "#") must never
   // reach the disk: no later start could read the page again.
   CheckReadsBack(text, written);
+  std::optional<platform::InstallLock> lock;
+  if (!lock_file_.empty()) {
+    lock = platform::InstallLock::Acquire(lock_file_, common::kInstallLockWait);
+    if (!lock) throw common::InstallationBusy(platform::WinPath(lock_file_).Parent().str());
+  }
   platform::WriteTextSafely(filename_, text);
 }
 

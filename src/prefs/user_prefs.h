@@ -73,6 +73,11 @@ struct UserPrefsOptions {
   StreamValue withenumValues = StreamValue::Dict();
   std::vector<std::string> withdeprecated{};
   ValidationCallback saywhy{};          // may be empty
+  // The installation's lock (common/installation_lock.h), held while the
+  // value file is written, so that a STORE never interleaves with an
+  // install; empty: none. A lock that stays taken makes the write throw
+  // common::InstallationBusy, and nothing is written.
+  std::string lock_file{};
 };
 
 class UserPrefs {
@@ -178,6 +183,7 @@ class UserPrefs {
   std::string StoredLine(const std::string& name) const;
 
   std::string filename_;
+  std::string lock_file_;
   std::vector<std::string> order_;
   std::map<std::string, Definition, std::less<>> definitions_;
   std::map<std::string, std::vector<std::string>, std::less<>> enums_;

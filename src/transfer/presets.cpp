@@ -49,26 +49,71 @@ formats::ConfigDict LoadPresetFile(const std::string& path) {
   }
 }
 
-// Why the file that WriteConfig would make of `merged` would not read
-// back with the reader every later install and the host use (a value
-// holding "%(nosuch)s" fails its expansion), or no value when it reads.
-// The text is made and read in memory, as the host's text mode would store
-// and read it.
-std::optional<std::string> ReadBackFault(const formats::ConfigDict& merged) {
+// The preset file that WriteConfig would make of `merged` (with the file as
+// its target): the bytes it stores, in the host's text mode.
+std::string StoredBytes(const formats::ConfigDict& merged) {
   std::string text;
   formats::detail::WriteSettingsText(text, merged, {}, {});
-  try {
-    formats::LoadConfigString(platform::FromHostText(platform::ToHostText(text)));
-  } catch (const formats::SettingsError& error) {
-    return ReasonWithoutFile(error);
-  }
-  return std::nullopt;
+  return platform::ToHostText(text);
 }
 
-std::string JoinLines(const std::vector<std::string>& paths) {
+// What the host's reading makes of `bytes`: the settings reader's values,
+// or no value when it fails (`reason` then says why).
+std::optional<formats::ConfigDict> HostReading(std::string_view bytes, std::string* reason) {
+  try {
+    return formats::LoadConfigString(platform::FromHostText(bytes));
+  } catch (const formats::SettingsError& error) {
+    if (reason != nullptr) *reason = ReasonWithoutFile(error);
+    return std::nullopt;
+  }
+}
+
+// Whether `read` holds `key` with exactly `value`. A value holding "%(" is
+// read expanded, as the host reads it: that it reads at all is what counts.
+bool Holds(const std::optional<formats::ConfigDict>& read, std::string_view key, const std::string& value) {
+  if (!read) return false;
+  const std::string* back = read->Find(key);
+  return back != nullptr && (*back == value || value.find("%(") != std::string::npos);
+}
+
+// Why the value `change.to` of `change.key`, written alone, would not come
+// back: names the key and, where it can, the byte at fault.
+std::optional<std::string> ValueFault(const PresetChange& change) {
+  formats::ConfigDict alone;
+  alone.Set(change.key, change.to);
   std::string text;
-  for (const std::string& path : paths) text += "\n" + path;
-  return text;
+  formats::detail::WriteSettingsText(text, alone, {}, {});
+  if (Holds(HostReading(platform::ToHostText(text), nullptr), change.key, change.to)) return std::nullopt;
+  const std::string key = platform::HostToUtf8(change.key);
+  if (change.to.find('\x1A') != std::string::npos) {
+    return "the value of " + key + " holds a byte 0x1A, which ends the file as Arvel reads it";
+  }
+  return "the value of " + key + " would not read back as it is";
+}
+
+// Why `bytes`, read back as the host reads them (text mode, then the settings
+// reader that every later install and the host use), would not give back
+// exactly the values of `merged`, or no value when they do. When one of the
+// package's values (`changes`) is at fault, it is named.
+std::optional<std::string> ReadBackFault(const formats::ConfigDict& merged, std::string_view bytes,
+                                         const std::vector<PresetChange>& changes) {
+  std::string reason;
+  const std::optional<formats::ConfigDict> read = HostReading(bytes, &reason);
+  std::size_t count = 0;
+  std::optional<std::string> lost;  // the first key that does not come back
+  for (const auto& [key, value] : merged) {
+    if (key == "__filename") continue;
+    ++count;
+    if (!lost && !Holds(read, key, value)) lost = std::string(key);
+  }
+  if (read && !lost && read->size() == count) return std::nullopt;
+  // The package's own values first: theirs is the fault a user can act on.
+  for (const PresetChange& change : changes) {
+    if (std::optional<std::string> fault = ValueFault(change)) return fault;
+  }
+  if (!read) return reason;
+  if (lost) return "the value of " + platform::HostToUtf8(*lost) + " would not read back as it is";
+  return "the file would read back with other keys than it is written with";
 }
 
 }  // namespace
@@ -131,6 +176,17 @@ bool ClassesCompatible(std::string_view package_class, std::string_view chosen) 
   return (package_class == "AT") == (chosen == "AT");
 }
 
+std::string StoredPresetKey(std::string_view key) {
+  std::string stored = platform::AsciiLower(key);
+  // The option's name ends at its " = ": blanks after it are not part of it.
+  while (!stored.empty() && platform::IsWhiteSpace(stored.back())) stored.pop_back();
+  return stored;
+}
+
+std::string StoredPresetValue(std::string_view value) {
+  return std::string(platform::TrimWhiteSpace(value));
+}
+
 PresetMergeError::PresetMergeError(std::string code, std::string path, const std::string& reason)
     : std::runtime_error("The presets for layout " + platform::HostToUtf8(code) + " cannot be installed: the preset file " +
                          path + " would not read back afterwards:\n" + reason),
@@ -165,22 +221,35 @@ PresetInstallPlan PlanPresetInstallInDetail(const common::Installation& installa
     }
     PresetMerge merge{path, LoadPresetFile(path), 0, code};
     // Walks the package's own entries of this layout and never changes
-    // them: each layout is merged from what the package holds for it.
+    // them: each layout is merged from what the package holds for it, each
+    // entry as the file will hold it, so that "BASELINE.DURATION" meets the
+    // local "baseline.duration" and a second install finds nothing to do.
+    std::unordered_map<std::string, std::string> stored_once;
     for (const auto& [key, value] : *incoming) {
-      const std::string* local = merge.merged.Find(key);
-      if (local != nullptr && *local == value) {
+      std::string stored_key = StoredPresetKey(key);
+      std::string stored_value = StoredPresetValue(value);
+      const auto [earlier, first] = stored_once.try_emplace(stored_key, stored_value);
+      if (!first) {
+        if (earlier->second == stored_value) continue;
+        throw PresetMergeError(code, path, "the package gives " + platform::HostToUtf8(stored_key) +
+                                               " twice, spelled differently, with different values");
+      }
+      const std::string* local = merge.merged.Find(stored_key);
+      if (local != nullptr && *local == stored_value) {
         ++merge.kept;
         continue;
       }
-      merge.changes.push_back({std::string(key), local != nullptr ? std::optional<std::string>(*local) : std::nullopt, value});
-      merge.merged.Set(key, value);
+      merge.changes.push_back({stored_key, local != nullptr ? std::optional<std::string>(*local) : std::nullopt,
+                               stored_value});
+      merge.merged.Set(std::move(stored_key), std::move(stored_value));
       ++merge.changed;
     }
     if (merge.changed == 0) {
       plan.layouts.push_back({code, LayoutFate::kUnchanged, path, merge.kept});
       continue;
     }
-    if (std::optional<std::string> fault = ReadBackFault(merge.merged)) {
+    merge.bytes = StoredBytes(merge.merged);
+    if (std::optional<std::string> fault = ReadBackFault(merge.merged, merge.bytes, merge.changes)) {
       throw PresetMergeError(code, path, *fault);
     }
     plan.layouts.push_back({code, LayoutFate::kRewritten, path, merge.kept});
@@ -196,20 +265,6 @@ PresetInstallPlan PlanPresetInstallInDetail(const common::Installation& installa
 std::vector<PresetMerge> PlanPresetInstall(const common::Installation& installation, std::string_view chosen,
                                            const PresetPackage& package) {
   return PlanPresetInstallInDetail(installation, chosen, package).merges;
-}
-
-PresetWriteResult WritePresetMerges(const std::vector<PresetMerge>& merges) {
-  PresetWriteResult result;
-  for (const PresetMerge& merge : merges) {
-    bool written = false;
-    try {
-      written = formats::WriteConfig(merge.merged, formats::Force::kNo, merge.path) >= 0;
-    } catch (const platform::FileError&) {
-      written = false;
-    }
-    (written ? result.updated : result.failed).push_back(merge.path);
-  }
-  return result;
 }
 
 PreparedPresetInstall PreparePresetInstall(const common::Installation& installation, const PresetPackage& package,
@@ -230,60 +285,52 @@ PreparedPresetInstall PreparePresetInstall(const common::Installation& installat
   }
 }
 
-namespace {
-
-// The writes and the closing report, once the backup is kept.
-InstallOutcome WritePresetMergesAndReport(const std::vector<PresetMerge>& merges, const std::optional<KeptBackup>& kept,
-                                          Reporter& reporter) {
-  const PresetWriteResult result = WritePresetMerges(merges);
-  if (!result.failed.empty()) {
-    std::string text = "Could not write these preset files:" + JoinLines(result.failed);
-    text += result.updated.empty() ? "\n\nNo preset file was updated."
-                                   : "\n\nThese preset files were updated:" + JoinLines(result.updated);
-    // The files already replaced can only be put back from the backup, so
-    // the user must learn where it is.
-    reporter.Error(kInstallPresetsTitle, text + BackupSuccessNote(kept));
-    return InstallOutcome::kSomeFailed;
+InstallOutcome OutcomeOf(InstallErrorKind kind) {
+  switch (kind) {
+    case InstallErrorKind::kNotAnInstallation: return InstallOutcome::kNotAnInstallation;
+    case InstallErrorKind::kBusy: return InstallOutcome::kBusy;
+    case InstallErrorKind::kInterrupted: return InstallOutcome::kInterrupted;
+    case InstallErrorKind::kOutside: return InstallOutcome::kOutside;
+    case InstallErrorKind::kBackupFailed: return InstallOutcome::kBackupFailed;
+    case InstallErrorKind::kCannotWrite: break;
   }
-  if (result.updated.empty()) {
-    reporter.Error(kInstallPresetsTitle, "No presets needed installation!");
-    return InstallOutcome::kNothingNeeded;
-  }
-  reporter.Info(kInstallPresetsTitle, "Success updating presets" + BackupSuccessNote(kept));
-  return InstallOutcome::kUpdated;
+  return InstallOutcome::kWriteFailed;
 }
 
-}  // namespace
-
-PresetInstallResult WritePresetInstall(const common::Installation& installation, const PresetPackage& package,
+PresetInstallResult WritePresetInstall(InstallTransaction& transaction, const PresetPackage& package,
                                        std::string_view chosen, const std::vector<PresetMerge>& merges,
                                        Reporter& reporter) {
   PresetInstallResult written;
-  std::optional<KeptBackup> kept;
-  if (!merges.empty()) {
-    BackupRequest request{BackupKind::kPresets, std::string(chosen), ShownTitle(package.title), {}};
-    for (const PresetMerge& merge : merges) request.paths.push_back(merge.path);
-    try {
-      kept = KeepBackup(installation, request);
-    } catch (const BackupError& error) {
-      reporter.Error(kInstallPresetsTitle, std::string("The preset files could not be kept in a backup before "
-                                                       "being replaced:\n") +
-                                               error.what() + "\n\nNo preset file was changed.");
-      written.outcome = InstallOutcome::kBackupFailed;
-      return written;
-    }
-    if (kept) written.backup = kept->path;
+  if (merges.empty()) {
+    reporter.Error(kInstallPresetsTitle, "No presets needed installation!");
+    written.outcome = InstallOutcome::kNothingNeeded;
+    return written;
   }
-  written.outcome = WritePresetMergesAndReport(merges, kept, reporter);
+  for (const PresetMerge& merge : merges) transaction.Write(merge.path, merge.bytes);
+  try {
+    const Committed committed = transaction.Commit(BackupKind::kPresets, chosen, ShownTitle(package.title));
+    written.backup = committed.backup.path;
+    reporter.Info(kInstallPresetsTitle, "Success updating presets" + BackupSuccessNote(committed.backup));
+    written.outcome = InstallOutcome::kUpdated;
+  } catch (const InstallError& error) {
+    reporter.Error(kInstallPresetsTitle, error.what());
+    written.outcome = OutcomeOf(error.kind());
+  }
   return written;
 }
 
 InstallOutcome InstallPresetPackage(const common::Installation& installation, const PresetPackage& package,
                                     std::string_view chosen, Reporter& reporter) {
-  PreparedPresetInstall prepared = PreparePresetInstall(installation, package, chosen, reporter);
-  if (const InstallOutcome* refused = std::get_if<InstallOutcome>(&prepared)) return *refused;
-  return WritePresetInstall(installation, package, chosen, std::get<PresetInstallPlan>(prepared).merges, reporter)
-      .outcome;
+  try {
+    InstallTransaction transaction(installation);
+    PreparedPresetInstall prepared = PreparePresetInstall(installation, package, chosen, reporter);
+    if (const InstallOutcome* refused = std::get_if<InstallOutcome>(&prepared)) return *refused;
+    return WritePresetInstall(transaction, package, chosen, std::get<PresetInstallPlan>(prepared).merges, reporter)
+        .outcome;
+  } catch (const InstallError& error) {
+    reporter.Error(kInstallPresetsTitle, error.what());
+    return OutcomeOf(error.kind());
+  }
 }
 
 }  // namespace vantrel::transfer

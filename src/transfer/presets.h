@@ -19,6 +19,7 @@
 #include "common/installation.h"
 #include "common/progress.h"
 #include "formats/settings_dict.h"
+#include "transfer/install_transaction.h"
 #include "transfer/packages.h"
 #include "transfer/reporter.h"
 
@@ -79,6 +80,16 @@ struct PresetChange {
   friend bool operator==(const PresetChange&, const PresetChange&) = default;
 };
 
+// A package key as the preset file holds it once written and read again:
+// the section and option lower-cased, blanks after the option dropped
+// ("BASELINE.Duration " is "baseline.duration"). A key the file cannot hold
+// at all (a blank before the option, a "]" in the section) is not changed
+// here: the read-back check refuses it.
+std::string StoredPresetKey(std::string_view key);
+// A package value as the preset file gives it back: without surrounding
+// white space.
+std::string StoredPresetValue(std::string_view value);
+
 // One preset file to rewrite: its path and its whole new content.
 struct PresetMerge {
   std::string path;
@@ -87,13 +98,17 @@ struct PresetMerge {
   std::string code = {};                  // the layout
   std::vector<PresetChange> changes = {};  // those values, in the package's order
   std::size_t kept = 0;                   // package values equal to the local ones
+  std::string bytes = {};                 // the file as it will be stored (host text mode)
 };
 
-// A merge whose file would not read back: the preset file of layout
-// `code` at `path`, with the package's values merged in, would fail the
-// settings reader (a value holding "%(nosuch)s", say), so that neither a
-// later install nor the host could read it. what() is the message for the
-// user, naming the layout, the file and the line at fault.
+// A merge whose file would not read back as planned: the preset file of
+// layout `code` at `path`, with the package's values merged in, would fail
+// the settings reader (a value holding "%(nosuch)s", say), or the host would
+// read another value than planned (a byte 0x1A ends the file in the host's
+// text mode; a value ending in " ;x" loses its comment), or the package gives
+// one key twice, in two spellings, with different values. what() is the
+// message for the user, naming the layout, the file and the key or line at
+// fault.
 class PresetMergeError : public std::runtime_error {
  public:
   PresetMergeError(std::string code, std::string path, const std::string& reason);
@@ -130,11 +145,14 @@ struct PresetInstallPlan {
 
 // For every layout of the catalogue, in catalogue order, whose preset file
 // exists in class `chosen` and for which the package has presets: reads the
-// local file, drops the package values equal to the local ones (byte for
-// byte), and merges the rest in. Each merged result is then written and
-// read back in memory with the settings reader. Layouts left with nothing
-// to change are not merges. Nothing is written. Time is linear in the
-// package's layouts plus the catalogue. Throws PresetFileError for a local
+// local file, takes each package entry as the file will hold it
+// (StoredPresetKey, StoredPresetValue), drops those equal to the local ones
+// (byte for byte), and merges the rest in. Each merged result is then
+// rendered as it will be stored and read back in memory as the host reads
+// it (text mode, then the settings reader), and must give back exactly the
+// merged values. Layouts left with nothing to change are not merges.
+// Nothing is written. Time is linear in the package's layouts plus the
+// catalogue. Throws PresetFileError for a local
 // file that does not read, PresetMergeError for a merge that would not read
 // back. This one plan is what a preview shows and what the install writes.
 // `progress` (may be null) is told how many catalogue layouts are done.
@@ -147,25 +165,22 @@ inline constexpr std::string_view kPlanProgressText = "Comparing presets";
 std::vector<PresetMerge> PlanPresetInstall(const common::Installation& installation, std::string_view chosen,
                                            const PresetPackage& package);
 
-// Which files were rewritten, and which could not be.
-struct PresetWriteResult {
-  std::vector<std::string> updated;
-  std::vector<std::string> failed;
-};
-
-// Writes each merge over its own file (WriteConfig with the file as target,
-// through the safe write), in order; a failed file does not stop the others.
-PresetWriteResult WritePresetMerges(const std::vector<PresetMerge>& merges);
-
 enum class InstallOutcome {
-  kIncompatible,     // "Improper format for presets"
-  kUnreadableFile,   // a local preset file did not read; nothing written
-  kUnreadableResult, // a merged preset file would not read back; nothing written
-  kNothingNeeded,    // "No presets needed installation!"
-  kUpdated,          // "Success updating presets"
-  kSomeFailed,       // some files could not be written; the report names them
-  kBackupFailed,     // the files to replace could not be kept; nothing written
+  kIncompatible,       // "Improper format for presets"
+  kUnreadableFile,     // a local preset file did not read; nothing written
+  kUnreadableResult,   // a merged preset file would not read back as planned; nothing written
+  kNothingNeeded,      // "No presets needed installation!"
+  kUpdated,            // "Success updating presets"
+  kWriteFailed,        // a file could not be written; the installation was put back
+  kBackupFailed,       // the files to replace could not be kept; nothing written
+  kNotAnInstallation,  // the program folder holds no installation; nothing written
+  kBusy,               // another install held the installation; nothing written
+  kInterrupted,        // an interrupted install was found and put back (or left to the user)
+  kOutside,            // a file to write leads outside the installation; nothing written
 };
+
+// The outcome that a transaction's error stands for.
+InstallOutcome OutcomeOf(InstallErrorKind kind);
 
 // The install's first half after its questions: the compatibility rule and
 // the plan (PlanPresetInstallInDetail). A refusal is reported (titled
@@ -182,23 +197,24 @@ struct PresetInstallResult {
   std::optional<std::string> backup;  // the backup archive's path, when one was written
 };
 
-// The second half: keeps the files the merges replace in one backup archive
-// (transfer/backups.h; kind "presets", class `chosen`, the package's
-// title), then writes the merges (WritePresetMerges) and makes the closing
-// report: kNothingNeeded, kUpdated or kSomeFailed. The success text names
-// the backup in a paragraph of its own after "Success updating presets";
-// so does the error of kSomeFailed after its own text, since the files
-// written before the failure can only be put back from there.
-// A backup that cannot be written is reported, nothing is replaced, and the
-// outcome is kBackupFailed.
-PresetInstallResult WritePresetInstall(const common::Installation& installation, const PresetPackage& package,
+// The second half, in `transaction` (whose lock the plan was made under):
+// every merge's bytes written as one change, kept first in one backup
+// archive (kind "presets", class `chosen`, the package's title), and the
+// closing report: kNothingNeeded (nothing to write), kUpdated, or the
+// outcome of the transaction's error (OutcomeOf), reported with its text
+// under "Installing Presets". The success text names the backup in a
+// paragraph of its own after "Success updating presets".
+PresetInstallResult WritePresetInstall(InstallTransaction& transaction, const PresetPackage& package,
                                        std::string_view chosen, const std::vector<PresetMerge>& merges,
                                        Reporter& reporter);
 
-// The install after its questions: both halves. Every local file is read,
-// merged and its result read back before the first is written, so a file
-// that does not read, or a merge that would not read back, leaves every file
-// as it was.
+// The install after its questions, as one transaction: opens the
+// installation (its check, its lock, an interrupted install put back), plans
+// under the lock and writes. Every local file is read, merged and its result
+// read back before the first is written, so a file that does not read, or a
+// merge that would not read back, leaves every file as it was; so does
+// every failure after that. A transaction that cannot open is reported
+// under "Installing Presets" and answered as OutcomeOf its error.
 InstallOutcome InstallPresetPackage(const common::Installation& installation, const PresetPackage& package,
                                     std::string_view chosen, Reporter& reporter);
 

@@ -122,42 +122,69 @@ std::string StagesText(const SessionPlanPackage& package) {
   return text;
 }
 
-PlanInstallResult WriteSessionPlanInstall(const common::Installation& installation, const SessionPlanPackage& package,
+PlanInstallOutcome PlanOutcomeOf(InstallErrorKind kind) {
+  switch (kind) {
+    case InstallErrorKind::kNotAnInstallation: return PlanInstallOutcome::kNotAnInstallation;
+    case InstallErrorKind::kBusy: return PlanInstallOutcome::kBusy;
+    case InstallErrorKind::kInterrupted: return PlanInstallOutcome::kInterrupted;
+    case InstallErrorKind::kOutside: return PlanInstallOutcome::kOutside;
+    case InstallErrorKind::kBackupFailed: return PlanInstallOutcome::kBackupFailed;
+    case InstallErrorKind::kCannotWrite: break;
+  }
+  return PlanInstallOutcome::kWriteFailed;
+}
+
+std::optional<std::string> StagesReadBackFault(const SessionPlanPackage& package) {
+  const std::string text = StagesText(package);
+  if (platform::FromHostText(platform::ToHostText(text)) == text) return std::nullopt;
+  std::size_t number = 1;
+  for (const std::string& line : package.stage) {
+    if (platform::FromHostText(platform::ToHostText(line)) != line) break;
+    ++number;
+  }
+  return "line " + std::to_string(number) +
+         " would not read back as it is: Arvel reads a byte 0x1A in a plan as the end of the file";
+}
+
+PlanInstallResult WriteSessionPlanInstall(InstallTransaction& transaction, const SessionPlanPackage& package,
                                           const PlanDestination& destination, Reporter& reporter) {
   PlanInstallResult written;
-  std::optional<KeptBackup> kept;
-  try {
-    kept = KeepBackup(installation, {BackupKind::kPlan, destination.pclass, ShownTitle(package.title),
-                                     {destination.path}});
-  } catch (const BackupError& error) {
-    reporter.Error(kInstallSessionPlanTitle, "The session plan " + destination.path +
-                                                 " could not be kept in a backup before being replaced:\n" +
-                                                 error.what() + "\n\nNothing was installed.");
-    written.outcome = PlanInstallOutcome::kBackupFailed;
+  if (const std::optional<std::string> fault = StagesReadBackFault(package)) {
+    reporter.Error(kInstallSessionPlanTitle, "The session plan cannot be installed into " +
+                                                 platform::HostToUtf8(destination.path) + ": " + *fault +
+                                                 ".\n\nNothing was installed.");
+    written.outcome = PlanInstallOutcome::kUnreadableResult;
     return written;
   }
-  if (kept) written.backup = kept->path;
+  transaction.Write(destination.path, platform::ToHostText(StagesText(package)));
   try {
-    platform::WriteTextSafely(destination.path, StagesText(package));
-  } catch (const platform::FileError& error) {
-    reporter.Error(kInstallSessionPlanTitle, "Could not write the session plan " + destination.path + ":\n" +
-                                                 error.what() + "\n\nNothing was installed.");
-    written.outcome = PlanInstallOutcome::kWriteFailed;
-    return written;
+    const Committed committed =
+        transaction.Commit(BackupKind::kPlan, destination.pclass, ShownTitle(package.title));
+    written.backup = committed.backup.path;
+    reporter.Info(kInstallSessionPlanTitle, InstallSuccessText(package, destination) +
+                                                BackupSuccessNote(committed.backup));
+    written.outcome = PlanInstallOutcome::kInstalled;
+  } catch (const InstallError& error) {
+    reporter.Error(kInstallSessionPlanTitle, error.what());
+    written.outcome = PlanOutcomeOf(error.kind());
   }
-  reporter.Info(kInstallSessionPlanTitle, InstallSuccessText(package, destination) + BackupSuccessNote(kept));
-  written.outcome = PlanInstallOutcome::kInstalled;
   return written;
 }
 
 PlanInstallOutcome FinishSessionPlanInstall(const common::Installation& installation,
                                             const SessionPlanPackage& package, const PlanDestination& destination,
                                             Reporter& reporter) {
-  if (const std::optional<PlanInstallOutcome> refused =
-          CheckSessionPlanInstall(installation, package, destination, reporter)) {
-    return *refused;
+  try {
+    InstallTransaction transaction(installation);
+    if (const std::optional<PlanInstallOutcome> refused =
+            CheckSessionPlanInstall(installation, package, destination, reporter)) {
+      return *refused;
+    }
+    return WriteSessionPlanInstall(transaction, package, destination, reporter).outcome;
+  } catch (const InstallError& error) {
+    reporter.Error(kInstallSessionPlanTitle, error.what());
+    return PlanOutcomeOf(error.kind());
   }
-  return WriteSessionPlanInstall(installation, package, destination, reporter).outcome;
 }
 
 std::vector<StagesDiffLine> DiffStages(const std::vector<std::string>& before, const std::vector<std::string>& after) {

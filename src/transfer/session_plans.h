@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/installation.h"
+#include "transfer/install_transaction.h"
 #include "transfer/packages.h"
 #include "transfer/reporter.h"
 
@@ -92,12 +93,20 @@ PlanDestination ClientDestination(const common::Installation& installation, std:
 std::string InstallSuccessText(const SessionPlanPackage& package, const PlanDestination& destination);
 
 enum class PlanInstallOutcome {
-  kNotSupported,  // no preset file for the layout in the chosen class
-  kIncompatible,  // the package's class may not go into the chosen one
-  kWriteFailed,   // the destination could not be written; the report names it
-  kInstalled,     // written and reported
-  kBackupFailed,  // the file to replace could not be kept; nothing written
+  kNotSupported,       // no preset file for the layout in the chosen class
+  kIncompatible,       // the package's class may not go into the chosen one
+  kWriteFailed,        // the destination could not be written; nothing changed; the report names it
+  kInstalled,          // written and reported
+  kBackupFailed,       // the file to replace could not be kept; nothing written
+  kUnreadableResult,   // the host would read the written plan differently (a byte 0x1A); nothing written
+  kNotAnInstallation,  // the program folder holds no installation; nothing written
+  kBusy,               // another install held the installation; nothing written
+  kInterrupted,        // an interrupted install was found and put back (or left to the user)
+  kOutside,            // the destination leads outside the installation; nothing written
 };
+
+// The outcome that a transaction's error stands for.
+PlanInstallOutcome PlanOutcomeOf(InstallErrorKind kind);
 
 // What the write did, and where it kept the file it replaced.
 struct PlanInstallResult {
@@ -119,22 +128,28 @@ std::optional<PlanInstallOutcome> CheckSessionPlanInstall(const common::Installa
 // ends; the file gets the host's CR LF).
 std::string StagesText(const SessionPlanPackage& package);
 
-// Writes StagesText over the destination through the safe write and reports
-// the success, or the failure (kWriteFailed), titled "Installing Session
-// Plan". A destination that exists is first kept in a backup archive
-// (transfer/backups.h; kind "plan", the destination's class, the package's
-// title), which the success text names in a paragraph of its own after
-// InstallSuccessText; a write that fails after it (kWriteFailed) left the
-// one file as it was (it is written safely), so its error does not send the
-// user to the backup, though the outcome still names the archive. A backup
-// that cannot be written is reported and
-// nothing is replaced (kBackupFailed). No check is made:
-// CheckSessionPlanInstall comes first.
-PlanInstallResult WriteSessionPlanInstall(const common::Installation& installation, const SessionPlanPackage& package,
+// Why the plan file, stored in the host's text mode and read back as the
+// host reads it, would not give back the package's lines (a byte 0x1A ends
+// the file there), naming the first line at fault; no value when it would.
+std::optional<std::string> StagesReadBackFault(const SessionPlanPackage& package);
+
+// Writes StagesText over the destination in `transaction` (opened on the
+// installation before CheckSessionPlanInstall) and reports the success, or
+// the failure, titled "Installing Session Plan". The file is kept first in
+// a backup archive (transfer/backups.h; kind "plan", the destination's
+// class, the package's title; listed as new when it did not exist), which
+// the success text names in a paragraph of its own after
+// InstallSuccessText. A plan the host would read differently is refused
+// first (kUnreadableResult); a failure of the transaction is reported with
+// its text and answered as PlanOutcomeOf its kind; nothing is changed then.
+PlanInstallResult WriteSessionPlanInstall(InstallTransaction& transaction, const SessionPlanPackage& package,
                                           const PlanDestination& destination, Reporter& reporter);
 
-// The install after every question: CheckSessionPlanInstall, then
-// WriteSessionPlanInstall.
+// The install after every question, as one transaction: opens the
+// installation (its check, its lock, an interrupted install put back), then
+// CheckSessionPlanInstall and WriteSessionPlanInstall under the lock. A
+// transaction that cannot open is reported and answered as PlanOutcomeOf
+// its error.
 PlanInstallOutcome FinishSessionPlanInstall(const common::Installation& installation,
                                             const SessionPlanPackage& package, const PlanDestination& destination,
                                             Reporter& reporter);

@@ -1,8 +1,10 @@
 // The main menu and its button panel on real widgets.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +15,8 @@
 #include "clients/registry_environment.h"
 #include "support/gui_harness.h"
 #include "support/temp_dir.h"
+#include "tk/native_dialogs.h"
+#include "transfer/install_transaction.h"
 #include "tk/font.h"
 #include "tk/geometry.h"
 
@@ -434,6 +438,38 @@ TEST_F(MainLoopTest, EmbeddedCallUsesTheHostsEdictUnchanged) {
   EXPECT_EQ(clients::localedict().Text("DATAPATH"), "D:\\Clients");
   EXPECT_FALSE(clients::localedict().FixFont().has_value());
   EXPECT_FALSE(clients::localedict().Has("SETTINGS"));
+}
+
+// An install that was killed after its journal was written: the next start
+// puts the installation back before the menu shows, and tells the user
+// which install and which backup.
+TEST_F(MainLoopTest, AStartAfterAnInterruptedInstallPutsItBackAndSaysSo) {
+  testing::TempDir dir;
+  dir.Write("Arvel/Preferences/SMR/presets.8", "[Baseline]\r\nDuration = 60\r\n");
+  const std::string program = (dir / "Arvel").string();
+  const common::Installation installation(program);
+  {
+    transfer::InstallTransaction transaction(installation);
+    transaction.Write(installation.PresetFile("SMR", "8").str(), "[baseline]\r\nduration = 90\r\n");
+    const transfer::Committed committed = transaction.Commit(transfer::BackupKind::kPresets, "SMR", "Calm");
+    // As a kill after the renames leaves it: the journal back in place.
+    dir.Write("Arvel/VantrelInstall.journal", "Vantrel journal 1\nbackup: " + committed.backup.name + "\n");
+  }
+  testing::FakeNativeDialogs dialogs;
+  dialogs.message_answers.push_back("ok");
+  tk::ScopedNativeDialogs use(dialogs);
+  ScriptedResponder responder;
+  responder.Then([](DialogDriver& menu) { menu.Press("Done"); });
+  RunMenu(interp(), StandaloneEdict(program));
+
+  ASSERT_EQ(dialogs.message_requests.size(), 1u);
+  EXPECT_EQ(dialogs.message_requests[0].title, "Interrupted install");
+  EXPECT_EQ(dialogs.message_requests[0].icon, tk::MessageBoxIcon::kInfo);
+  EXPECT_THAT(dialogs.message_requests[0].message, ::testing::HasSubstr("was interrupted (presets SMR \"Calm\""));
+  EXPECT_THAT(dialogs.message_requests[0].message, ::testing::HasSubstr("from Backups\\2"));
+  EXPECT_EQ(responder.seen(), std::vector<std::string>{kMenuTitle});
+  EXPECT_EQ(dir.Read("Arvel/Preferences/SMR/presets.8"), "[Baseline]\r\nDuration = 60\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "Arvel/VantrelInstall.journal"));
 }
 
 TEST_F(MainLoopTest, MissingSequenceDatabaseStillShowsTheMenuWithBuiltInLayouts) {

@@ -16,8 +16,10 @@ struct TargetRow {
 
 void PrintTo(const TargetRow& row, std::ostream* out) { *out << row.name; }
 
-const PrefsTarget kPreferences{"prefdict.pkl", "D:\\Host\\Preferences\\Settings", "D:\\Host\\BIN\\SETTINGS"};
-const PrefsTarget kDevices{"configdict.pkl", "D:\\Host\\BIN\\SETTINGS", "D:\\Host\\BIN\\SETTINGS"};
+const PrefsTarget kPreferences{"prefdict.pkl", "D:\\Host\\Preferences\\Settings", "D:\\Host\\BIN\\SETTINGS",
+                               "D:\\Host\\VantrelInstall.lock"};
+const PrefsTarget kDevices{"configdict.pkl", "D:\\Host\\BIN\\SETTINGS", "D:\\Host\\BIN\\SETTINGS",
+                           "D:\\Host\\VantrelInstall.lock"};
 
 class PrefsTargetTest : public ::testing::TestWithParam<TargetRow> {};
 

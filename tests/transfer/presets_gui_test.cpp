@@ -13,6 +13,7 @@
 #include "app/main_menu.h"
 #include "clients/layouts.h"
 #include "common/installation.h"
+#include "common/installation_lock.h"
 #include "folder_after_first_write.h"
 #include "formats/settings_file.h"
 #include "package_fixtures.h"
@@ -221,6 +222,31 @@ TEST_F(PresetsGuiTest, ExportTwoLayoutsThenInstallIntoAnotherInstallationTwice) 
   EXPECT_EQ(native_.message_requests[0].message, "No presets needed installation!");
   EXPECT_EQ(native_.message_requests[0].icon, tk::MessageBoxIcon::kError);
   EXPECT_EQ(b_.PreferenceFiles(), b_once);
+}
+
+// The menu's install and the tool's take the same lock: while another
+// install holds B, the install waits, then says so in its box and writes
+// nothing.
+TEST_F(PresetsGuiTest, AnInstallWhileAnotherHoldsTheInstallationShowsTheBusyBox) {
+  tk::ScopedNativeDialogs scoped(native_);
+  const std::string path = a_.program + "/Export/busy.PRX";
+  WritePresetPackage(path, {{"Busy", false}, "SMR", {{"8", formats::ConfigDict{{"baseline.duration", "1"}}}}});
+  const auto before = b_.PreferenceFiles();
+  const platform::InstallLock held = common::LockInstallation(common::Installation::FromEdict(b_.edict));
+
+  ScriptedResponder responder;
+  responder.Then(PickClass("BetaSMR", InstallPrompt("SMR", "Busy")));
+  native_.open_answers = {path};
+  native_.message_answers = {"ok"};
+  InstallPresets(Main(), b_.edict);
+  ASSERT_EQ(native_.message_requests.size(), 1u);
+  EXPECT_EQ(native_.message_requests[0].title, "Installing Presets");
+  EXPECT_EQ(native_.message_requests[0].icon, tk::MessageBoxIcon::kError);
+  EXPECT_EQ(native_.message_requests[0].message,
+            "Another install into " + b_.program + " is running. Try again when it has finished.\n\n"
+            "Nothing was changed.");
+  EXPECT_EQ(b_.PreferenceFiles(), before);
+  EXPECT_FALSE(fs::exists(b_.program + "/Backups"));
 }
 
 TEST_F(PresetsGuiTest, AnATPackageIsRefusedForSMR) {

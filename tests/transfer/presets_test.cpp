@@ -198,7 +198,8 @@ TEST_F(PresetsTest, DetailedPlanTellsEveryValueAndEveryLayoutAndIsWhatTheInstall
 
   // Writing the plan gives the file the plan holds, value for value.
   RecordingReporter reporter;
-  EXPECT_EQ(WritePresetInstall(Installation(), package, "SMR", plan.merges, reporter).outcome, InstallOutcome::kUpdated);
+  InstallTransaction transaction(Installation());
+  EXPECT_EQ(WritePresetInstall(transaction, package, "SMR", plan.merges, reporter).outcome, InstallOutcome::kUpdated);
   formats::ConfigDict expected = plan.merges[0].merged;
   expected.Erase("__filename");
   EXPECT_EQ(Load("SMR", "8"), expected);
@@ -378,7 +379,9 @@ class FailingWrite {
 };
 #endif
 
-TEST_F(PresetsTest, AFailedWriteIsReportedWithTheFilesThatWereUpdated) {
+// Never half an install: when one file cannot be written, the files
+// already replaced are put back, and the user learns that nothing changed.
+TEST_F(PresetsTest, AFailedWriteLeavesEveryFileAsItWas) {
   WriteFile("SMR", "5", "[Baseline]\nDuration = 30\n");
   WriteFile("SMR", "8", "[Baseline]\nDuration = 30\n");
   PresetPackage package{{"t", false}, "SMR", {}};
@@ -390,17 +393,18 @@ TEST_F(PresetsTest, AFailedWriteIsReportedWithTheFilesThatWereUpdated) {
     FailingWrite failing(dir_ / "Preferences/SMR/presets.8");
     outcome = InstallPresetPackage(Installation(), package, "SMR", reporter);
   }
-  EXPECT_EQ(outcome, InstallOutcome::kSomeFailed);
+  EXPECT_EQ(outcome, InstallOutcome::kWriteFailed);
   ASSERT_EQ(reporter.reports.size(), 1u);
   const Report& report = reporter.reports[0];
   EXPECT_TRUE(report.error);
-  const std::string path5 = Installation().PresetFile("SMR", "5").str();
-  const std::string path8 = Installation().PresetFile("SMR", "8").str();
-  // The backup keeps presets.5 as it was before the write: its name follows.
-  EXPECT_EQ(report.text, "Could not write these preset files:\n" + path8 + "\n\nThese preset files were updated:\n" + path5 +
-                             "\n\nThe replaced files were kept in Backups\\20261217-044500-presets-SMR.zip");
-  EXPECT_EQ(Load("SMR", "5"), (formats::ConfigDict{{"baseline.duration", "31"}}));
+  EXPECT_EQ(report.title, "Installing Presets");
+  EXPECT_TRUE(report.text.starts_with("These files could not be written:\n")) << report.text;
+  EXPECT_NE(report.text.find("presets.8"), std::string::npos) << report.text;
+  EXPECT_TRUE(report.text.ends_with("\n\nThe installation was put back as it was before; nothing was changed."))
+      << report.text;
+  EXPECT_EQ(File("SMR", "5"), "[Baseline]\nDuration = 30\n");
   EXPECT_EQ(File("SMR", "8"), "[Baseline]\nDuration = 30\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "VantrelInstall.journal"));
 }
 
 }  // namespace

@@ -507,8 +507,9 @@ void PrefsEditor::raisecmd(const std::string& page) {
     store = errorpend_->store;
     errorpend_.reset();
   } else {
-    store = std::make_shared<UserPrefs>(
-        StoreOptions(definition, value_folder_ + definition.file, SaywhyCallback(reporter_)));
+    UserPrefsOptions store_options = StoreOptions(definition, value_folder_ + definition.file, SaywhyCallback(reporter_));
+    store_options.lock_file = options_.lock_file;
+    store = std::make_shared<UserPrefs>(std::move(store_options));
   }
   std::shared_ptr<PrefsNote> note = PrefsNote::Create(notebook_->Page(page), store);
   note->scrolled().SetVerticalMode(tk::ScrollbarMode::kStatic);

@@ -135,6 +135,8 @@ struct PrefSetupOptions {
   std::string* failure_reason = nullptr;
   // Test seam: called once the editor shows and is about to wait.
   std::function<void(PrefsEditor& editor)> on_waiting{};
+  // The installation's lock, held while a page is stored (UserPrefsOptions).
+  std::string lock_file{};
 };
 
 // The editor's state and procedures.
