@@ -1,5 +1,6 @@
 #include "transfer/presets.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "clients/layouts.h"
@@ -176,6 +177,11 @@ bool ClassesCompatible(std::string_view package_class, std::string_view chosen) 
   return (package_class == "AT") == (chosen == "AT");
 }
 
+bool IsStoredPresetKey(std::string_view key) {
+  if (!key.empty() && platform::IsWhiteSpace(key.back())) return false;
+  return std::none_of(key.begin(), key.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
 std::string StoredPresetKey(std::string_view key) {
   std::string stored = platform::AsciiLower(key);
   // The option's name ends at its " = ": blanks after it are not part of it.
@@ -224,15 +230,23 @@ PresetInstallPlan PlanPresetInstallInDetail(const common::Installation& installa
     // them: each layout is merged from what the package holds for it, each
     // entry as the file will hold it, so that "BASELINE.DURATION" meets the
     // local "baseline.duration" and a second install finds nothing to do.
-    std::unordered_map<std::string, std::string> stored_once;
+    // A key already in its stored form can only meet another spelling of
+    // itself among the keys that are not (the package's keys are unique),
+    // so only those are looked at twice.
+    std::unordered_map<std::string, std::string_view> respelled;
     for (const auto& [key, value] : *incoming) {
-      std::string stored_key = StoredPresetKey(key);
-      std::string stored_value = StoredPresetValue(value);
-      const auto [earlier, first] = stored_once.try_emplace(stored_key, stored_value);
-      if (!first) {
-        if (earlier->second == stored_value) continue;
-        throw PresetMergeError(code, path, "the package gives " + platform::HostToUtf8(stored_key) +
-                                               " twice, spelled differently, with different values");
+      const std::string_view stored_value = platform::TrimWhiteSpace(value);
+      const bool stored_form = IsStoredPresetKey(key);
+      std::string stored_key = stored_form ? std::string(key) : StoredPresetKey(key);
+      if (!stored_form) {
+        const std::string* plain = incoming->Find(stored_key);
+        const auto [earlier, first] = respelled.try_emplace(stored_key, stored_value);
+        const bool same_as_plain = plain == nullptr || platform::TrimWhiteSpace(*plain) == stored_value;
+        if ((!first && earlier->second != stored_value) || !same_as_plain) {
+          throw PresetMergeError(code, path, "the package gives " + platform::HostToUtf8(stored_key) +
+                                                 " twice, spelled differently, with different values");
+        }
+        if (!first || plain != nullptr) continue;  // the same value, counted once
       }
       const std::string* local = merge.merged.Find(stored_key);
       if (local != nullptr && *local == stored_value) {
@@ -240,8 +254,8 @@ PresetInstallPlan PlanPresetInstallInDetail(const common::Installation& installa
         continue;
       }
       merge.changes.push_back({stored_key, local != nullptr ? std::optional<std::string>(*local) : std::nullopt,
-                               stored_value});
-      merge.merged.Set(std::move(stored_key), std::move(stored_value));
+                               std::string(stored_value)});
+      merge.merged.Set(std::move(stored_key), std::string(stored_value));
       ++merge.changed;
     }
     if (merge.changed == 0) {

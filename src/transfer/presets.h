@@ -86,6 +86,8 @@ struct PresetChange {
 // at all (a blank before the option, a "]" in the section) is not changed
 // here: the read-back check refuses it.
 std::string StoredPresetKey(std::string_view key);
+// Whether `key` is already as StoredPresetKey makes it.
+bool IsStoredPresetKey(std::string_view key);
 // A package value as the preset file gives it back: without surrounding
 // white space.
 std::string StoredPresetValue(std::string_view value);

@@ -15,6 +15,7 @@
 #include "app/main_menu.h"
 #include "app/prefs_program.h"
 #include "app/program_info.h"
+#include "app/recovery_notice.h"
 #include "app/startup.h"
 #include "common/edict.h"
 
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
   }
   try {
     return vantrel::app::RunGuarded(arguments, [&](vantrel::tk::Interp& interp) {
+      const std::string program(vantrel::common::kDefaultProgramFolder);
+      vantrel::app::RecoverOnStart(interp, vantrel::app::StandaloneEdict(program));
       return vantrel::app::RunPrefsEditor(interp, *target, std::cerr);
     });
   } catch (const std::exception& failure) {
