@@ -166,6 +166,9 @@ void EnsureBackupsFolder(const common::Installation& installation) {
   try {
     platform::CreateFolder(folder);
   } catch (const platform::FileError& error) {
+    // Another install that started with this one may have made it since
+    // the check; a folder there now is all that is needed.
+    if (error.kind() == platform::FileErrorKind::kAlreadyExists && platform::IsFolder(folder)) return;
     throw BackupError(BackupErrorKind::kCannotWrite,
                       "The backup folder " + folder + " could not be made: " + error.what());
   }

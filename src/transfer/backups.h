@@ -137,7 +137,8 @@ struct KeptBackup {
 // Keeps the files of `request.paths` that exist as regular files in one new
 // archive (the others are listed as "new"), then prunes the folder
 // (PruneBackups with BackupsToKeep). The Backups folder is created when
-// missing; the archive is built in memory and stored with the safe write, so
+// missing (one that another install creates at the same moment is taken as
+// it is, not refused); the archive is built in memory and stored with the safe write, so
 // it is complete or absent. Its name is claimed by that write: when another
 // install (in another process) takes the name first, even while this one
 // writes, both archives stay and this one takes the next sequence; after 32

@@ -10,8 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <latch>
 #include <map>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "clients/layouts.h"
@@ -214,6 +217,42 @@ TEST_F(BackupsTest, AnInstallThatLosesEveryNameGivesUpAndLeavesTheOthersWhole) {
   for (int sequence = 1; sequence <= names_taken; ++sequence) {
     const std::string name = "Backups/" + BackupArchiveName(BackupKind::kPlan, "SMR", kNow, sequence);
     EXPECT_EQ(files.at(name), "other archive " + std::to_string(sequence)) << name;
+  }
+}
+
+// Installs started together into an installation that has no Backups folder
+// yet: each finds it missing and creates it, and the one that comes second
+// must take the folder the other made rather than fail. A program folder of
+// many entries keeps the two apart from the finding to the creating (each
+// looks the missing name up by reading the whole folder), so they meet there.
+TEST_F(BackupsTest, InstallsStartedTogetherShareTheBackupsFolderTheyCreate) {
+  for (int i = 0; i < 20000; ++i) std::ofstream(dir_ / ("entry" + std::to_string(i)));
+  dir_.Write("Preferences/SMR/stages.8", "old\r\n");
+  constexpr int kInstalls = 4;
+  for (int round = 0; round < 3; ++round) {
+    fs::remove_all(dir_ / "Backups");
+    std::latch start(kInstalls);
+    std::vector<std::optional<KeptBackup>> kept(kInstalls);
+    std::vector<std::string> errors(kInstalls);
+    std::vector<std::thread> installs;
+    for (int i = 0; i < kInstalls; ++i) {
+      installs.emplace_back([&, i] {
+        start.arrive_and_wait();
+        try {
+          kept[i] = KeepBackup(Site(), {BackupKind::kPlan, "SMR", "", {Path("Preferences/SMR/stages.8")}});
+        } catch (const BackupError& error) {
+          errors[i] = error.what();
+        }
+      });
+    }
+    for (std::thread& install : installs) install.join();
+    std::set<std::string> names;
+    for (int i = 0; i < kInstalls; ++i) {
+      EXPECT_EQ(errors[i], "") << "round " << round;
+      if (kept[i]) names.insert(kept[i]->name);
+    }
+    EXPECT_EQ(names.size(), std::size_t{kInstalls}) << "round " << round;
+    EXPECT_EQ(BackupNames().size(), std::size_t{kInstalls}) << "round " << round;
   }
 }
 
