@@ -357,7 +357,7 @@ std::optional<KeptBackup> KeepBackup(const common::Installation& installation, c
     }
     backup.files.push_back(std::move(file));
   }
-  if (!any) return std::nullopt;
+  if (backup.files.empty()) return std::nullopt;
   if (!IsPlainClass(backup.pclass)) {
     throw BackupError(BackupErrorKind::kCannotWrite, "The class \"" + backup.pclass + "\" cannot name a backup.");
   }
@@ -387,6 +387,7 @@ std::optional<KeptBackup> KeepBackup(const common::Installation& installation, c
   // it first, even while this one writes, keeps its archive, and this one
   // takes the next sequence.
   KeptBackup kept;
+  kept.any_existed = any;
   int claims_lost = 0;
   for (int sequence = first;; ++sequence) {
     if (sequence > kMaxSequence) {
@@ -413,6 +414,7 @@ std::optional<KeptBackup> KeepBackup(const common::Installation& installation, c
 
 std::string BackupSuccessNote(const std::optional<KeptBackup>& kept) {
   if (!kept) return {};
+  if (!kept->any_existed) return "\n\nThe install can be undone from Backups\\" + platform::HostToUtf8(kept->name);
   return "\n\nThe replaced files were kept in Backups\\" + platform::HostToUtf8(kept->name);
 }
 

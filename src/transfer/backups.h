@@ -132,27 +132,34 @@ struct BackupRequest {
 struct KeptBackup {
   std::string name;  // the archive's file name
   std::string path;  // the archive's path: BackupsFolder() joined with `name`
+  // Whether at least one listed file existed, so that the archive holds
+  // bytes; false when every file was new (the archive only lists them).
+  bool any_existed = false;
 };
 
 // Keeps the files of `request.paths` that exist as regular files in one new
-// archive (the others are listed as "new"), then prunes the folder
+// archive (the others are listed as "new", so that an undo removes them),
+// then prunes the folder
 // (PruneBackups with BackupsToKeep). The Backups folder is created when
 // missing (one that another install creates at the same moment is taken as
 // it is, not refused); the archive is built in memory and stored with the safe write, so
 // it is complete or absent. Its name is claimed by that write: when another
 // install (in another process) takes the name first, even while this one
 // writes, both archives stay and this one takes the next sequence; after 32
-// names lost that way it gives up with kCannotWrite. No value, and nothing
-// written, when none of the
-// files exists. Throws BackupError: kCannotRead when a file to keep does not
+// names lost that way it gives up with kCannotWrite. An archive is written
+// whenever the request lists at least one path, also when none of them
+// exists yet, so that every install can be undone; no value, and nothing
+// written, only for a request without paths. Throws BackupError: kCannotRead when a file to keep does not
 // read, kCannotWrite when the folder or the archive cannot be written (a file
 // named Backups in the way, no rights, a full disk), or when a path lies
 // outside the installation. On a throw nothing is left behind.
 std::optional<KeptBackup> KeepBackup(const common::Installation& installation, const BackupRequest& request);
 
 // The paragraph a success box adds after its own text when the install
-// kept a backup: "\n\nThe replaced files were kept in Backups\<name>"
-// (UTF-8); nothing without one.
+// kept a backup (UTF-8): "\n\nThe replaced files were kept in
+// Backups\<name>" when it kept at least one file that existed
+// (`any_existed`); "\n\nThe install can be undone from Backups\<name>"
+// when every file was new; nothing without a backup.
 std::string BackupSuccessNote(const std::optional<KeptBackup>& kept);
 
 // How many backups to keep: the option Keep of section [Backups] of

@@ -106,9 +106,40 @@ TEST_F(BackupsTest, AClientDataFolderAwayFromTheProgramIsItsOwnRoot) {
   EXPECT_EQ(BackupMemberName(site, Path("elsewhere/stages.5")), std::nullopt);
 }
 
-TEST_F(BackupsTest, NothingToKeepWritesNothing) {
-  EXPECT_EQ(KeepBackup(Site(), {BackupKind::kPlan, "SMR", "", {Path("Preferences/SMR/stages$new.8")}}), std::nullopt);
+// An install that only creates files still keeps an archive: it lists
+// them as new, holds no file, and undoing the install removes them.
+TEST_F(BackupsTest, OnlyNewFilesAreKeptAsAListSoThatTheInstallCanBeUndone) {
+  const std::optional<KeptBackup> kept =
+      KeepBackup(Site(), {BackupKind::kPlan, "SMR", "", {Path("Preferences/SMR/stages$new.8")}});
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->name, "20261217-044500-plan-SMR.zip");
+  EXPECT_FALSE(kept->any_existed);
+  EXPECT_EQ(formats::ListArchiveMembers(formats::ReadArchiveFile(kept->path)),
+            std::vector<std::string>{"manifest.txt"});
+  const Backup backup = ReadBackup(kept->path);
+  ASSERT_EQ(backup.files.size(), 1u);
+  EXPECT_EQ(backup.files[0].member, "program/Preferences/SMR/stages$new.8");
+  EXPECT_FALSE(backup.files[0].existed);
+
+  dir_.Write("Preferences/SMR/stages$new.8", "installed\r\n");
+  const RestoreResult undone = ApplyRestore(Site(), PlanRestore(Site(), kept->path));
+  EXPECT_TRUE(undone.failed.empty());
+  EXPECT_FALSE(fs::exists(dir_ / "Preferences/SMR/stages$new.8"));
+}
+
+TEST_F(BackupsTest, ARequestWithoutFilesWritesNothing) {
+  EXPECT_EQ(KeepBackup(Site(), {BackupKind::kPlan, "SMR", "", {}}), std::nullopt);
   EXPECT_FALSE(fs::exists(dir_ / "Backups"));
+}
+
+// The closing paragraph says what the archive can do: give back replaced
+// files, or only undo an install that created every file.
+TEST(BackupSuccessNoteTest, SaysWhetherReplacedFilesWereKept) {
+  EXPECT_EQ(BackupSuccessNote(std::nullopt), "");
+  EXPECT_EQ(BackupSuccessNote(KeptBackup{"20261217-044500-plan-SMR.zip", "B\\x.zip", true}),
+            "\n\nThe replaced files were kept in Backups\\20261217-044500-plan-SMR.zip");
+  EXPECT_EQ(BackupSuccessNote(KeptBackup{"20261217-044500-plan-SMR.zip", "B\\x.zip", false}),
+            "\n\nThe install can be undone from Backups\\20261217-044500-plan-SMR.zip");
 }
 
 TEST_F(BackupsTest, InstallsInOneSecondGetNamesOfTheirOwnAndListNewestFirst) {
@@ -286,16 +317,26 @@ TEST_F(BackupsTest, AnInstallWhoseBackupCannotBeWrittenReplacesNothing) {
   EXPECT_EQ(Files(), before);
 }
 
-TEST_F(BackupsTest, AnInstallThatCreatesOnlyNewFilesKeepsNoBackup) {
+TEST_F(BackupsTest, AnInstallThatCreatesOnlyNewFilesCanBeUndone) {
   dir_.Write("Preferences/SMR/presets.8", "[Baseline]\r\nDuration = 60\r\n");
+  const auto before = Files();
   SessionPlanPackage plan{{"p", false}, "SMR", "8", {"1\tNew\n"}};
   RecordingReporter reporter;
   const PlanInstallResult result =
       WriteSessionPlanInstall(Site(), plan, PoolDestination(Site(), "SMR", "8", "Fresh"), reporter);
   EXPECT_EQ(result.outcome, PlanInstallOutcome::kInstalled);
-  EXPECT_EQ(result.backup, std::nullopt);
-  EXPECT_FALSE(fs::exists(dir_ / "Backups"));
-  EXPECT_EQ(reporter.reports[0].text, "Success (SMR layout 8 )");
+  ASSERT_TRUE(result.backup.has_value());
+  EXPECT_EQ(reporter.reports[0].text,
+            "Success (SMR layout 8 )\n\nThe install can be undone from Backups\\20261217-044500-plan-SMR.zip");
+  const Backup backup = ReadBackup(*result.backup);
+  ASSERT_EQ(backup.files.size(), 1u);
+  EXPECT_EQ(backup.files[0].member, "program/Preferences/SMR/stages$Fresh.8");
+  EXPECT_FALSE(backup.files[0].existed);
+
+  ApplyRestore(Site(), PlanRestore(Site(), *result.backup));
+  auto now = Files();
+  std::erase_if(now, [](const auto& file) { return file.first.starts_with("Backups/"); });
+  EXPECT_EQ(now, before);
 }
 
 // Restore returns the files to the bytes before the install, keeps what it
