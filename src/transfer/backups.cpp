@@ -179,6 +179,66 @@ BackupError ArchiveDefect(std::string_view path, BackupErrorKind kind, const std
                                (detail.empty() ? "" : " (" + detail + ")"));
 }
 
+bool IsDataMember(std::string_view member) { return member.starts_with(std::string(kDataRoot) + "/"); }
+
+// The client data folder as the manifest records it: as the installation
+// names it, but a relative host path made absolute, since a restore run
+// from another folder would read it against that one.
+std::string RecordedDataFolder(const common::Installation& installation) {
+  const platform::WinPath& folder = installation.ClientDataFolder();
+  const std::string& text = folder.str();
+  if (folder.Drive() || text.starts_with('/') || text.starts_with('\\')) return text;
+  try {
+    // AbsoluteHostPath gives the names as the disk spells them; turned back
+    // into host bytes name by name, as a typed path is.
+    return platform::HostPathFromArgument(platform::AbsoluteHostPath(text));
+  } catch (const platform::FileError&) {
+    return text;  // no current folder to read it against: as named
+  }
+}
+
+// Refuses a backup whose client files come from another client data folder
+// than the installation's, so that a restore never puts one client's files
+// into another's place.
+void CheckDataFolder(const common::Installation& installation, std::string_view archive_path, const Backup& backup) {
+  if (!backup.data_folder) return;
+  if (std::none_of(backup.files.begin(), backup.files.end(),
+                   [](const BackupFile& file) { return IsDataMember(file.member); })) {
+    return;
+  }
+  const std::string& recorded = *backup.data_folder;
+  const std::string shown = platform::CutForMessage(platform::HostToUtf8(recorded));
+  if (!platform::IsFolder(recorded)) {
+    throw BackupError(BackupErrorKind::kDataFolderGone,
+                      ArchiveDefect(archive_path, BackupErrorKind::kDataFolderGone,
+                                    "its client files come from the client data folder " + shown +
+                                        ", which does not exist; they can only be restored into that folder")
+                          .what(),
+                      recorded);
+  }
+  const std::string& current = installation.ClientDataFolder().str();
+  bool same = false;
+  if (platform::IsFolder(current)) {
+    try {
+      same = platform::AbsoluteHostPath(recorded) == platform::AbsoluteHostPath(current);
+    } catch (const platform::FileError&) {
+      same = false;
+    }
+  } else {
+    same = platform::SamePath(recorded, current);
+  }
+  if (!same) {
+    throw BackupError(BackupErrorKind::kOtherDataFolder,
+                      ArchiveDefect(archive_path, BackupErrorKind::kOtherDataFolder,
+                                    "its client files come from the client data folder " + shown +
+                                        ", and this installation's client data folder is " +
+                                        platform::HostToUtf8(current) + "; restore it with " + shown +
+                                        " as the client data folder")
+                          .what(),
+                      recorded);
+  }
+}
+
 }  // namespace
 
 std::string_view BackupErrorText(BackupErrorKind kind) {
@@ -191,12 +251,14 @@ std::string_view BackupErrorText(BackupErrorKind kind) {
     case BackupErrorKind::kBadManifest: return "the backup's manifest does not read";
     case BackupErrorKind::kUnsafeName: return "the backup names a file outside the installation";
     case BackupErrorKind::kMismatch: return "the backup's files do not match its manifest";
+    case BackupErrorKind::kOtherDataFolder: return "the backup belongs to another client data folder";
+    case BackupErrorKind::kDataFolderGone: return "the backup's client data folder does not exist";
   }
   return "backup error";
 }
 
-BackupError::BackupError(BackupErrorKind kind, const std::string& message)
-    : std::runtime_error(message), kind_(kind) {}
+BackupError::BackupError(BackupErrorKind kind, const std::string& message, std::string data_folder)
+    : std::runtime_error(message), kind_(kind), data_folder_(std::move(data_folder)) {}
 
 std::string_view BackupKindName(BackupKind kind) {
   switch (kind) {
@@ -265,6 +327,7 @@ std::string BackupManifestText(const Backup& backup) {
   text += "\nclass: " + backup.pclass;
   text += "\ndate: " + backup.date;
   if (!backup.title.empty()) text += "\ntitle: " + OneLine(backup.title);
+  if (backup.data_folder) text += "\ndata: " + OneLine(*backup.data_folder);
   for (const BackupFile& file : backup.files) text += (file.existed ? "\nexisted: " : "\nnew: ") + file.member;
   return text + "\n";
 }
@@ -321,6 +384,9 @@ Backup ParseBackupManifest(std::string_view text) {
       backup.date = std::string(value);
     } else if (key == "title") {
       backup.title = std::string(value);
+    } else if (key == "data") {
+      if (value.empty()) throw bad(i + 1, "the client data folder is empty");
+      backup.data_folder = std::string(value);
     } else {
       throw bad(i + 1, "unknown key \"" + platform::CutForMessage(platform::HostToUtf8(key)) + "\"");
     }
@@ -355,6 +421,7 @@ std::optional<KeptBackup> KeepBackup(const common::Installation& installation, c
       }
       any = true;
     }
+    if (IsDataMember(file.member) && !backup.data_folder) backup.data_folder = RecordedDataFolder(installation);
     backup.files.push_back(std::move(file));
   }
   if (backup.files.empty()) return std::nullopt;
@@ -550,6 +617,7 @@ RestorePlan PlanRestore(const common::Installation& installation, std::string_vi
   RestorePlan plan;
   plan.archive_name = platform::WinPath(std::string(archive_path)).Name();
   plan.backup = ReadBackup(archive_path);
+  CheckDataFolder(installation, archive_path, plan.backup);
   for (std::size_t i = 0; i < plan.backup.files.size(); ++i) {
     const BackupFile& file = plan.backup.files[i];
     RestoreStep step;

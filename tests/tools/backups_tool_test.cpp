@@ -133,6 +133,38 @@ TEST_F(BackupsToolTest, ScriptMovesPresetsAndPlansThenUndoesEachInstall) {
   EXPECT_EQ(ReadFileBytes(fs::path(to_) / "Preferences/SMR/presets.8"), installed.at("Preferences/SMR/presets.8"));
 }
 
+// A plan installed for a client of a client data folder away from the
+// program folder: the backup records that folder, and a restore with
+// another one (here the program folder's own, --data left out) is refused
+// with the folder to give, before anything is written.
+TEST_F(BackupsToolTest, ARestoreGoesOnlyIntoTheClientDataFolderTheBackupCameFrom) {
+  const fs::path shared = work_.path() / "shared clients";
+  fs::copy(fs::path(to_) / "CLIENTS", shared, fs::copy_options::recursive);
+  const std::string own_plan = ReadFileBytes(fs::path(to_) / "CLIENTS/mfischer/SMR/stages.8");
+  const std::string shared_plan = ReadFileBytes(shared / "mfischer/SMR/stages.8");
+  const ProcessResult installed = Tool({"plan", "install", Out("plan.SPX"), "--client", "mfischer", "--class", "SMR",
+                                        "--program", to_, "--data", shared.string(), "--yes"});
+  ASSERT_EQ(installed.exit_code, 0) << installed.err;
+  const std::string backup = BackupLine(installed.out);
+  ASSERT_TRUE(fs::exists(backup)) << installed.out;
+  const std::string installed_plan = ReadFileBytes(shared / "mfischer/SMR/stages.8");
+  ASSERT_NE(installed_plan, shared_plan);
+
+  const ProcessResult refused = Tool({"backups", "restore", backup, "--program", to_, "--yes"});
+  EXPECT_EQ(refused.exit_code, 4) << refused.out << refused.err;
+  EXPECT_THAT(refused.err, HasSubstr("belongs to another client data folder"));
+  EXPECT_THAT(refused.err, HasSubstr("give --data " + shared.string() + " to restore it\n"));
+  EXPECT_THAT(refused.err, HasSubstr("nothing was changed\n"));
+  EXPECT_EQ(ReadFileBytes(fs::path(to_) / "CLIENTS/mfischer/SMR/stages.8"), own_plan);
+  EXPECT_EQ(ReadFileBytes(shared / "mfischer/SMR/stages.8"), installed_plan);
+
+  const ProcessResult restored =
+      Tool({"backups", "restore", backup, "--program", to_, "--data", shared.string(), "--yes"});
+  EXPECT_EQ(restored.exit_code, 0) << restored.err;
+  EXPECT_EQ(ReadFileBytes(shared / "mfischer/SMR/stages.8"), shared_plan);
+  EXPECT_EQ(ReadFileBytes(fs::path(to_) / "CLIENTS/mfischer/SMR/stages.8"), own_plan);
+}
+
 // One row per outcome that changes nothing: the exit code, what the user is
 // told, and the installation (backups included) byte for byte as it was.
 struct RefusalRow {

@@ -32,9 +32,15 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using testing::RecordingReporter;
 
 constexpr platform::LocalTime kNow{2026, 12, 17, 4, 45, 0, 4};
+
+// A manifest of a plan backup of the fixed time, listing `files`.
+std::string Manifest(std::string_view files) {
+  return "Vantrel backup 1\nkind: plan\nclass: SMR\ndate: 2026-12-17 04:45:00\n" + std::string(files);
+}
 
 // Bytes a text-mode copy would change: CR LF, a lone CR, an end-of-file
 // byte with text after it, and a byte that is not ASCII.
@@ -398,6 +404,158 @@ TEST_F(BackupsTest, RestoreRemovesAFileTheInstallCreated) {
   EXPECT_EQ(undo.files[1].bytes, "created\r\n");
 }
 
+// ---- Client data folders ----
+
+// A site whose client data lie away from the program folder, with the
+// backup of one client's plan kept there. Another client data folder holds
+// a plan of the same client id and class: a restore must never put the kept
+// plan over that one.
+class BackupsDataFolderTest : public BackupsTest {
+ protected:
+  void SetUp() override {
+    BackupsTest::SetUp();
+    dir_.Write("Arvel/Preferences/SMR/presets.8", "[Baseline]\r\n");
+    dir_.Write("share/clients/C1/SMR/stages.8", "kept plan\r\n");
+    dir_.Write("other/clients/C1/SMR/stages.8", "another client's plan\r\n");
+    dir_.Write("Arvel/Clients/C1/SMR/stages.8", "the program folder's client\r\n");
+    const std::optional<KeptBackup> kept =
+        KeepBackup(DataSite(Path("share/clients")),
+                   {BackupKind::kPlan, "SMR", "", {DataSite(Path("share/clients")).ClientPlan("C1", "SMR", "8").str()}});
+    ASSERT_TRUE(kept.has_value());
+    archive_ = kept->path;
+    dir_.Write("share/clients/C1/SMR/stages.8", "installed plan\r\n");
+  }
+  // The program folder "Arvel" with the client data folder `data`, or its own.
+  common::Installation DataSite(const std::optional<std::string>& data) const {
+    common::Edict edict;
+    edict.SetText("PROGRAMPATH", Path("Arvel"));
+    if (data) edict.SetText("DATAPATH", *data);
+    return common::Installation::FromEdict(edict);
+  }
+  std::string archive_;
+};
+
+TEST_F(BackupsDataFolderTest, TheManifestRecordsTheClientDataFolderOfItsDataFiles) {
+  const std::string manifest = formats::ReadArchiveFileMember(archive_, "manifest.txt");
+  EXPECT_THAT(manifest, HasSubstr("\ndata: " + Path("share/clients") + "\nexisted: data/C1/SMR/stages.8\n"));
+  EXPECT_EQ(ReadBackup(archive_).data_folder, std::optional<std::string>(Path("share/clients")));
+
+  // Files of the program folder alone need no such line.
+  dir_.Write("Arvel/Preferences/SMR/stages.8", "default\r\n");
+  const std::optional<KeptBackup> program_only =
+      KeepBackup(DataSite(Path("share/clients")), {BackupKind::kPlan, "SMR", "", {Path("Arvel/Preferences/SMR/stages.8")}});
+  ASSERT_TRUE(program_only.has_value());
+  EXPECT_THAT(formats::ReadArchiveFileMember(program_only->path, "manifest.txt"), Not(HasSubstr("data:")));
+  EXPECT_EQ(ReadBackup(program_only->path).data_folder, std::nullopt);
+}
+
+// A client data folder given relative to the current folder is recorded
+// absolute: read against the folder of a later restore, it could name
+// another client data folder.
+TEST_F(BackupsDataFolderTest, ARelativeClientDataFolderIsRecordedAbsolute) {
+  const std::string relative = fs::relative(dir_ / "share/clients", fs::current_path()).string();
+  ASSERT_FALSE(fs::path(relative).is_absolute());
+  const common::Installation site = DataSite(relative);
+  const std::optional<KeptBackup> kept =
+      KeepBackup(site, {BackupKind::kPlan, "SMR", "", {site.ClientPlan("C1", "SMR", "8").str()}});
+  ASSERT_TRUE(kept.has_value());
+  const std::optional<std::string> recorded = ReadBackup(kept->path).data_folder;
+  ASSERT_TRUE(recorded.has_value());
+  EXPECT_TRUE(fs::path(*recorded).is_absolute()) << *recorded;
+  EXPECT_TRUE(fs::equivalent(*recorded, dir_ / "share/clients")) << *recorded;
+}
+
+struct DataFolderRow {
+  const char* quirk;
+  const char* data;  // the restoring site's client data folder below the test folder; nullptr: the program's own
+  bool upper_case;   // the folder spelled in capitals, with a separator at the end
+  std::optional<BackupErrorKind> refused;
+};
+
+void PrintTo(const DataFolderRow& row, std::ostream* out) { *out << row.quirk; }
+
+class BackupsDataFolderRowTest : public BackupsDataFolderTest, public ::testing::WithParamInterface<DataFolderRow> {};
+
+TEST_P(BackupsDataFolderRowTest, RestoresOnlyIntoTheRecordedClientDataFolder) {
+  const DataFolderRow& row = GetParam();
+  if (row.refused == BackupErrorKind::kDataFolderGone) fs::rename(dir_ / "share", dir_ / "moved");
+  std::optional<std::string> data;
+  if (row.data != nullptr) data = Path(row.data);
+  if (row.upper_case) data = Path("SHARE/CLIENTS/");
+  const common::Installation site = DataSite(data);
+  const auto before = Files();
+  if (!row.refused) {
+    const RestorePlan plan = PlanRestore(site, archive_);
+    ASSERT_EQ(plan.steps.size(), 1u);
+    ApplyRestore(site, plan);
+    EXPECT_EQ(dir_.Read("share/clients/C1/SMR/stages.8"), "kept plan\r\n");
+  } else {
+    try {
+      PlanRestore(site, archive_);
+      ADD_FAILURE() << "not refused";
+    } catch (const BackupError& error) {
+      EXPECT_EQ(error.kind(), *row.refused) << error.what();
+      // The message names the recorded folder, for the user to restore with.
+      EXPECT_THAT(error.what(), HasSubstr(Path("share/clients")));
+      EXPECT_EQ(error.data_folder(), Path("share/clients"));
+      if (row.refused == BackupErrorKind::kOtherDataFolder) {
+        EXPECT_THAT(error.what(), HasSubstr("restore it with " + Path("share/clients") + " as the client data folder"));
+      }
+    }
+    EXPECT_EQ(Files(), before);
+  }
+  EXPECT_EQ(dir_.Read("other/clients/C1/SMR/stages.8"), "another client's plan\r\n");
+  EXPECT_EQ(dir_.Read("Arvel/Clients/C1/SMR/stages.8"), "the program folder's client\r\n");
+}
+
+const DataFolderRow kDataFolderRows[] = {
+    {"TheRecordedFolder", "share/clients", false, std::nullopt},
+    {"TheRecordedFolderSpelledInCapitals", "share/clients", true, std::nullopt},
+    {"NoClientDataFolderGiven", nullptr, false, BackupErrorKind::kOtherDataFolder},
+    {"AnotherClientDataFolder", "other/clients", false, BackupErrorKind::kOtherDataFolder},
+    {"TheRecordedFolderIsGone", "moved/clients", false, BackupErrorKind::kDataFolderGone},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, BackupsDataFolderRowTest, ::testing::ValuesIn(kDataFolderRows),
+                         [](const ::testing::TestParamInfo<DataFolderRow>& info) { return info.param.quirk; });
+
+// An archive from before the folder was recorded has no "data" line: its
+// client files go into the client data folder of the installation restored,
+// as they always did.
+TEST_F(BackupsDataFolderTest, AnArchiveWithoutADataLineRestoresIntoTheInstallationsFolder) {
+  const std::string old = Path("old.zip");
+  dir_.Write("old.zip", formats::WriteArchive({{"manifest.txt", Manifest("existed: data/C1/SMR/stages.8\n")},
+                                               {"data/C1/SMR/stages.8", "old archive's plan\r\n"}},
+                                              0));
+  const common::Installation site = DataSite(Path("other/clients"));
+  const RestorePlan plan = PlanRestore(site, old);
+  EXPECT_EQ(plan.backup.data_folder, std::nullopt);
+  ASSERT_EQ(plan.steps.size(), 1u);
+  ApplyRestore(site, plan);
+  EXPECT_EQ(dir_.Read("other/clients/C1/SMR/stages.8"), "old archive's plan\r\n");
+}
+
+// The folder an archive records decides nothing but whether to go on: an
+// archive that names the installation's own folder is restored there, and
+// one that names a folder other than the installation's is refused even
+// when that folder exists, so that no write follows the archive's word.
+TEST_F(BackupsDataFolderTest, TheRecordedFolderNeverChoosesWhereFilesGo) {
+  const std::string crafted = Path("crafted.zip");
+  dir_.Write("crafted.zip",
+             formats::WriteArchive({{"manifest.txt", Manifest("data: " + Path("other/clients") +
+                                                              "\nexisted: data/C1/SMR/stages.8\n")},
+                                    {"data/C1/SMR/stages.8", "crafted\r\n"}},
+                                   0));
+  const auto before = Files();
+  try {
+    PlanRestore(DataSite(Path("share/clients")), crafted);
+    ADD_FAILURE() << "not refused";
+  } catch (const BackupError& error) {
+    EXPECT_EQ(error.kind(), BackupErrorKind::kOtherDataFolder) << error.what();
+  }
+  EXPECT_EQ(Files(), before);
+}
+
 // ---- Pruning ----
 
 TEST_F(BackupsTest, PruningKeepsTheNewestAndLeavesOtherFilesAlone) {
@@ -477,10 +635,6 @@ struct HostileRow {
 
 void PrintTo(const HostileRow& row, std::ostream* out) { *out << row.quirk; }
 
-std::string Manifest(std::string_view files) {
-  return "Vantrel backup 1\nkind: plan\nclass: SMR\ndate: 2026-12-17 04:45:00\n" + std::string(files);
-}
-
 class BackupsHostileTest : public BackupsTest, public ::testing::WithParamInterface<HostileRow> {};
 
 TEST_P(BackupsHostileTest, IsRefusedAndChangesNothing) {
@@ -541,6 +695,12 @@ const HostileRow kHostileRows[] = {
      {{"manifest.txt", Manifest("new: program/Preferences/SMR/stages.8\n")}, {"program/Preferences/SMR/stages.8", "x"}},
      "",
      BackupErrorKind::kMismatch},
+    {"EmptyDataFolder", {{"manifest.txt", Manifest("data:\nnew: data/C1/SMR/stages.8\n")}}, "",
+     BackupErrorKind::kBadManifest},
+    {"DataFolderTwice",
+     {{"manifest.txt", Manifest("data: C:\\A\ndata: C:\\B\nnew: data/C1/SMR/stages.8\n")}},
+     "",
+     BackupErrorKind::kBadManifest},
     {"ListedTwiceInAnotherCase",
      {{"manifest.txt", Manifest("existed: program/a/x\nexisted: program/A/X\n")}, {"program/a/x", "1"},
       {"program/A/X", "2"}},
