@@ -99,6 +99,28 @@ std::optional<NameKey> ParseArchiveName(std::string_view name) {
   return key;
 }
 
+// Whether the entry at `path` in the Backups folder is one that pruning may
+// remove. The one place that decides it, so that it can be narrowed at once.
+bool IsRemovableArchive(const std::string& path) { return platform::IsRegularFile(path); }
+
+// A manifest's date "2026-12-17 04:45:00" as "20261217044500", comparable
+// with the time in an archive's name; no value for any other text.
+std::optional<std::string> DateStamp(std::string_view date) {
+  constexpr std::string_view kShape = "0000-00-00 00:00:00";
+  if (date.size() != kShape.size()) return std::nullopt;
+  std::string stamp;
+  for (std::size_t i = 0; i < date.size(); ++i) {
+    if (kShape[i] != '0') {
+      if (date[i] != kShape[i]) return std::nullopt;
+    } else if (date[i] < '0' || date[i] > '9') {
+      return std::nullopt;
+    } else {
+      stamp += date[i];
+    }
+  }
+  return stamp;
+}
+
 bool OlderName(const std::pair<NameKey, std::string>& a, const std::pair<NameKey, std::string>& b) {
   return std::tie(a.first.date, a.first.time, a.first.sequence, a.second) <
          std::tie(b.first.date, b.first.time, b.first.sequence, b.second);
@@ -507,18 +529,79 @@ std::size_t BackupsToKeep(const common::Installation& installation) {
   return number < 1 ? 1 : static_cast<std::size_t>(number);
 }
 
+namespace {
+
+// One archive as pruning orders it.
+struct PrunedArchive {
+  std::string name;
+  std::string path;
+  NameKey key;
+  std::string stamp;    // when it was written: its manifest's date, else the time in its name
+  bool later = false;   // dated after the archive just written: the clock was ahead, or it came from elsewhere
+};
+
+// The manifest's date of the archive at `path`, else the time in its name.
+// Only the manifest is read.
+std::string WrittenStamp(const std::string& path, const NameKey& key) {
+  try {
+    const std::string manifest =
+        formats::ReadArchiveFileMember(path, kBackupManifestName, {.max_member_bytes = kManifestCap});
+    if (std::optional<std::string> stamp = DateStamp(ParseBackupManifest(manifest).date)) return *stamp;
+  } catch (const formats::ArchiveError&) {
+  } catch (const BackupError&) {
+  }
+  return key.date + key.time;
+}
+
+// Oldest first: archives dated later than the one just written before all
+// others, then by date, then by the time and sequence in the name, then by
+// the name.
+bool PrunedBefore(const PrunedArchive& a, const PrunedArchive& b) {
+  if (a.later != b.later) return a.later;
+  return std::tie(a.stamp, a.key.date, a.key.time, a.key.sequence, a.name) <
+         std::tie(b.stamp, b.key.date, b.key.time, b.key.sequence, b.name);
+}
+
+}  // namespace
+
 std::vector<std::string> PruneBackups(const common::Installation& installation, std::size_t keep,
                                       std::string_view spare) {
   keep = std::max<std::size_t>(keep, 1);
-  std::vector<std::pair<NameKey, std::string>> archives = ArchivesOldestFirst(installation);
+  const platform::WinPath folder = installation.BackupsFolder();
+  std::vector<std::string> names;
+  try {
+    names = platform::ListFolder(folder.str(), "*.zip");
+  } catch (const platform::FileError&) {
+    return {};
+  }
+  std::vector<PrunedArchive> archives;
+  for (std::string& name : names) {
+    std::optional<NameKey> key = ParseArchiveName(name);
+    if (!key) continue;
+    std::string path = folder.Join(name).str();
+    if (!IsRemovableArchive(path)) continue;
+    std::string stamp = WrittenStamp(path, *key);
+    archives.push_back({std::move(name), std::move(path), std::move(*key), std::move(stamp)});
+  }
+
+  // Nothing can be newer than the archive just written; without one, than now.
+  const auto spare_archive = std::find_if(archives.begin(), archives.end(),
+                                          [&](const PrunedArchive& archive) { return archive.name == spare; });
+  const std::string latest = spare_archive != archives.end()
+                                 ? spare_archive->stamp
+                                 : DateStamp(DateText(platform::CurrentLocalTime())).value_or("99999999999999");
+  for (PrunedArchive& archive : archives) archive.later = archive.stamp > latest;
+  std::sort(archives.begin(), archives.end(), PrunedBefore);
+
   std::vector<std::string> removed;
   std::size_t left = archives.size();
-  for (const auto& [key, name] : archives) {
-    if (left <= keep) break;
-    if (name == spare) continue;
+  // The newest `keep` are never removed, nor the archive just written.
+  const std::size_t removable = archives.size() > keep ? archives.size() - keep : 0;
+  for (std::size_t i = 0; i < removable && left > keep; ++i) {
+    if (archives[i].name == spare) continue;
     try {
-      platform::RemoveFile(installation.BackupsFolder().Join(name).str());
-      removed.push_back(name);
+      platform::RemoveFile(archives[i].path);
+      removed.push_back(archives[i].name);
       --left;
     } catch (const platform::FileError&) {
       // One that cannot be removed stays; the next prune tries again.

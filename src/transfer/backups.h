@@ -188,11 +188,24 @@ std::string BackupSuccessNote(const std::optional<KeptBackup>& kept);
 // number below 1 gives 1.
 std::size_t BackupsToKeep(const common::Installation& installation);
 
-// Removes the oldest backup archives (by the time in their names, then
-// their sequence) until at most `keep` are left (`keep` 0 counts as 1),
-// never the archive named `spare`. Only names of the backup pattern count;
-// a file that cannot be removed stays. Answers the names removed. Never
-// throws.
+// Removes the oldest backup archives until at most `keep` are left (`keep`
+// 0 counts as 1), never the archive named `spare` (the one just written)
+// nor the `keep` newest. Only regular files of the backup name pattern
+// directly in the Backups folder count and are removed; anything else there
+// is left alone and not counted.
+//
+// Archives are ordered by the date in their manifests, read once per call
+// (the manifest member only); one whose manifest does not read, or whose
+// date is not of the form "YYYY-MM-DD HH:MM:SS", by the time in its name;
+// ties by the time and sequence in the names, then by the names. An archive
+// dated later than `spare` (or, when `spare` is not among them, later than
+// now by platform::CurrentLocalTime) cannot be newer than it: the clock was
+// ahead when it was written, or it was copied in. It counts as older than
+// every archive dated correctly, so it is removed before them.
+//
+// With `spare` not among the newest `keep` (another install took a later
+// name in the same second), `keep` + 1 stay. A file that cannot be removed
+// stays. Answers the names removed. Never throws.
 std::vector<std::string> PruneBackups(const common::Installation& installation, std::size_t keep,
                                       std::string_view spare = {});
 

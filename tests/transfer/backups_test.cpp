@@ -593,6 +593,121 @@ TEST_F(BackupsTest, PruningNeverRemovesTheArchiveJustWritten) {
   EXPECT_FALSE(fs::exists(dir_ / "Backups/20300101-000000-plan-SMR.zip"));
 }
 
+// Pruning goes by the dates the manifests give, not by the names: a name
+// tells the time of a clock that may have been ahead, or of an archive
+// copied in from elsewhere.
+struct PruneArchive {
+  const char* name;
+  const char* date;  // the manifest's date; nullptr: the file is no archive
+};
+
+struct PruneRow {
+  const char* quirk;
+  std::vector<PruneArchive> archives;
+  std::size_t keep;
+  const char* spare;  // "": none, the clock at kNow decides
+  std::vector<std::string> removed;
+  bool folder_of_an_archive_name = false;  // a folder named as an older archive stands beside them
+};
+
+void PrintTo(const PruneRow& row, std::ostream* out) { *out << row.quirk; }
+
+class BackupsPruneTest : public BackupsTest, public ::testing::WithParamInterface<PruneRow> {};
+
+TEST_P(BackupsPruneTest, RemovesTheOldestByTheirManifestsDates) {
+  const PruneRow& row = GetParam();
+  std::set<std::string> all;
+  for (const PruneArchive& archive : row.archives) {
+    const std::string path = "Backups/" + std::string(archive.name);
+    if (archive.date == nullptr) {
+      dir_.Write(path, "not an archive");
+    } else {
+      dir_.Write(path, formats::WriteArchive({{"manifest.txt", "Vantrel backup 1\nkind: plan\nclass: SMR\ndate: " +
+                                                                   std::string(archive.date) +
+                                                                   "\nnew: program/Preferences/SMR/x.8\n"}},
+                                             0));
+    }
+    all.insert(archive.name);
+  }
+  const fs::path folder = dir_ / "Backups" / "20200101-000000-plan-SMR.zip";
+  if (row.folder_of_an_archive_name) fs::create_directories(folder / "inside");
+
+  std::vector<std::string> removed = PruneBackups(Site(), row.keep, row.spare);
+  std::sort(removed.begin(), removed.end());
+  EXPECT_EQ(removed, row.removed);
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir_ / "Backups")) {
+    if (entry.is_regular_file()) left.insert(entry.path().filename().string());
+  }
+  for (const std::string& name : row.removed) all.erase(name);
+  EXPECT_EQ(left, all);
+  if (row.folder_of_an_archive_name) {
+    EXPECT_TRUE(fs::is_directory(folder / "inside"));
+  }
+}
+
+const PruneRow kPruneRows[] = {
+    // The clock was ahead once: that archive's name and date are both later
+    // than the install just made, so it is the stale one.
+    {"AnArchiveFromAClockThatWasAhead",
+     {{"20261216-120000-plan-SMR.zip", "2026-12-16 12:00:00"},
+      {"20300101-000000-plan-SMR.zip", "2030-01-01 00:00:00"},
+      {"20261217-044500-plan-SMR.zip", "2026-12-17 04:45:00"}},
+     2,
+     "20261217-044500-plan-SMR.zip",
+     {"20300101-000000-plan-SMR.zip"}},
+    {"ANameLaterThanItsManifestsDate",
+     {{"20261216-120000-plan-SMR.zip", "2026-12-16 12:00:00"},
+      {"20261217-000000-presets-SMR.zip", "2025-01-01 00:00:00"},
+      {"20261217-044500-plan-SMR.zip", "2026-12-17 04:45:00"}},
+     2,
+     "20261217-044500-plan-SMR.zip",
+     {"20261217-000000-presets-SMR.zip"}},
+    {"AFutureNameWhoseManifestDoesNotRead",
+     {{"20261216-120000-plan-SMR.zip", "2026-12-16 12:00:00"},
+      {"20300101-000000-plan-SMR.zip", nullptr},
+      {"20261217-044500-plan-SMR.zip", "2026-12-17 04:45:00"}},
+     2,
+     "20261217-044500-plan-SMR.zip",
+     {"20300101-000000-plan-SMR.zip"}},
+    {"AManifestThatDoesNotReadIsOrderedByItsName",
+     {{"20261215-000000-plan-SMR.zip", "2026-12-15 00:00:00"},
+      {"20261216-000000-plan-SMR.zip", nullptr},
+      {"20261214-000000-plan-SMR.zip", "2026-12-16 06:00:00"},
+      {"20261217-044500-plan-SMR.zip", "2026-12-17 04:45:00"}},
+     2,
+     "20261217-044500-plan-SMR.zip",
+     {"20261215-000000-plan-SMR.zip", "20261216-000000-plan-SMR.zip"}},
+    {"WithoutSpareTheClockDecidesWhatIsLater",
+     {{"20261216-000000-plan-SMR.zip", "2026-12-16 00:00:00"},
+      {"20261217-040000-plan-SMR.zip", "2026-12-17 04:00:00"},
+      {"20261217-050000-plan-SMR.zip", "2026-12-17 05:00:00"}},
+     2,
+     "",
+     {"20261217-050000-plan-SMR.zip"}},
+    // Another install of the same second took the next sequence: it is
+    // among the newest to keep, and the archive just written stays too.
+    {"TheNewestStayBesideTheArchiveJustWritten",
+     {{"20261216-000000-plan-SMR.zip", "2026-12-16 00:00:00"},
+      {"20261217-044500-plan-SMR.zip", "2026-12-17 04:45:00"},
+      {"20261217-044500-plan-SMR-2.zip", "2026-12-17 04:45:00"}},
+     1,
+     "20261217-044500-plan-SMR.zip",
+     {"20261216-000000-plan-SMR.zip"}},
+    // Only files of the pattern count: a folder of such a name is neither
+    // a backup to keep nor one to remove.
+    {"AFolderOfAnArchiveNameNeitherCountsNorGoes",
+     {{"20261216-000000-plan-SMR.zip", "2026-12-16 00:00:00"},
+      {"20261217-044500-plan-SMR.zip", "2026-12-17 04:45:00"}},
+     2,
+     "20261217-044500-plan-SMR.zip",
+     {},
+     true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, BackupsPruneTest, ::testing::ValuesIn(kPruneRows),
+                         [](const ::testing::TestParamInfo<PruneRow>& info) { return info.param.quirk; });
+
 struct KeepRow {
   const char* quirk;
   const char* settings;  // nullptr: no Backups.ini
