@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "formats/memory_budget.h"
@@ -696,17 +697,89 @@ std::vector<ListedBackup> ListBackups(const common::Installation& installation) 
   return listed;
 }
 
+namespace {
+
+// A name as Windows compares it: trailing dots and blanks stripped, ASCII
+// letters in one case (platform::SameName).
+std::string FoldedName(std::string_view name) {
+  return platform::AsciiLower(platform::StripTrailingDotsAndBlanks(name));
+}
+
+// The entries of one folder, listed once and looked up as the platform
+// finds a name (platform::ResolveHostPath): the exact name after stripping
+// first, else the first entry in byte order that differs only in letter
+// case or trailing dots and blanks. Asking the platform name by name would
+// read the whole folder again for every name that is missing.
+class FolderEntries {
+ public:
+  explicit FolderEntries(const std::string& folder) : folder_(folder) {
+    try {
+      names_ = platform::ListFolder(folder, "*");
+    } catch (const platform::FileError& error) {
+      // A folder that is not there holds nothing; one that cannot be read
+      // is asked name by name, as before.
+      listed_ = error.kind() == platform::FileErrorKind::kNotFound ||
+                error.kind() == platform::FileErrorKind::kNotAFile;
+      return;
+    }
+    for (const std::string& name : names_) folded_.emplace(FoldedName(name), name);  // the first in byte order stays
+  }
+
+  // The path of the regular file that `name` denotes in the folder, in the
+  // spelling of the listing; no value when there is none.
+  std::optional<std::string> RegularFile(std::string_view name) const {
+    const platform::WinPath folder(folder_);
+    if (!listed_) {
+      const std::string path = folder.Join(name).str();
+      return platform::IsRegularFile(path) ? std::optional<std::string>(path) : std::nullopt;
+    }
+    const std::string stripped = platform::StripTrailingDotsAndBlanks(name);
+    std::optional<std::string> entry;
+    if (std::binary_search(names_.begin(), names_.end(), stripped)) {
+      entry = stripped;
+    } else if (const auto found = folded_.find(FoldedName(name)); found != folded_.end()) {
+      entry = found->second;
+    }
+    if (!entry) return std::nullopt;
+    const std::string path = folder.Join(*entry).str();
+    return platform::IsRegularFile(path) ? std::optional<std::string>(path) : std::nullopt;
+  }
+
+ private:
+  std::string folder_;
+  bool listed_ = true;
+  std::vector<std::string> names_;  // byte order, as ListFolder gives them
+  std::unordered_map<std::string, std::string> folded_;
+};
+
+// Which folder a path lies in, as Windows compares names, so that the
+// spellings of one folder share one listing.
+std::string FolderKey(const platform::WinPath& folder) {
+  std::string key = folder.Drive() ? std::string(1, *folder.Drive()) + ":" : "";
+  if (!folder.str().empty() && (folder.str()[0] == '/' || folder.str()[0] == '\\')) key += "/";
+  for (const std::string& part : folder.Components()) key += FoldedName(part) + "/";
+  return key;
+}
+
+}  // namespace
+
 RestorePlan PlanRestore(const common::Installation& installation, std::string_view archive_path) {
   RestorePlan plan;
   plan.archive_name = platform::WinPath(std::string(archive_path)).Name();
   plan.backup = ReadBackup(archive_path);
   CheckDataFolder(installation, archive_path, plan.backup);
+  // Each folder is listed once, however many names the archive gives in it.
+  std::unordered_map<std::string, FolderEntries> folders;
   for (std::size_t i = 0; i < plan.backup.files.size(); ++i) {
     const BackupFile& file = plan.backup.files[i];
     RestoreStep step;
     step.path = BackupMemberPath(installation, file.member);
     step.file = i;
-    step.exists_now = platform::IsRegularFile(step.path);
+    const platform::WinPath path(step.path);
+    const platform::WinPath parent = path.Parent();
+    const FolderEntries& entries = folders.try_emplace(FolderKey(parent), parent.str()).first->second;
+    const std::optional<std::string> found = entries.RegularFile(path.Name());
+    step.exists_now = found.has_value();
     if (!file.existed) {
       if (!step.exists_now) {
         ++plan.already;
@@ -716,7 +789,7 @@ RestorePlan PlanRestore(const common::Installation& installation, std::string_vi
     } else if (step.exists_now) {
       bool same = false;
       try {
-        same = platform::ReadBytesCapped(step.path) == file.bytes;
+        same = platform::ReadBytesCapped(*found) == file.bytes;
       } catch (const platform::FileError&) {
         same = false;  // the backup before the restore will say why it does not read
       }

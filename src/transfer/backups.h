@@ -250,7 +250,14 @@ struct RestorePlan {
 };
 
 // Reads the archive (ReadBackup) and compares it with the installation.
-// Nothing is written. Throws BackupError as ReadBackup does, and, when the
+// Nothing is written. Each folder the files lie in is listed once
+// (platform::ListFolder), and each name is looked up in that listing as
+// the platform finds a name (trailing dots and blanks stripped, the exact
+// name first, else the first entry in byte order that differs only in
+// letter case); only names found there are then tested and read, so the
+// cost grows with the names and the entries, never with their product. A
+// folder that does not exist holds nothing; one that cannot be listed is
+// asked name by name. Throws BackupError as ReadBackup does, and, when the
 // backup lists "data/" files and records their client data folder:
 // kDataFolderGone when that folder does not exist, kOtherDataFolder when it
 // is not the installation's ClientDataFolder(). The two are the same folder

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +24,9 @@
 #include "formats/zip_archive.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#if __has_include("platform/file_steps.h")
+#include "platform/file_steps.h"
+#endif
 #include "recording_reporter.h"
 #include "support/temp_dir.h"
 #include "transfer/presets.h"
@@ -403,6 +408,112 @@ TEST_F(BackupsTest, RestoreRemovesAFileTheInstallCreated) {
   ASSERT_EQ(undo.files.size(), 2u);
   EXPECT_EQ(undo.files[1].bytes, "created\r\n");
 }
+
+// ---- Restore planning over large folders ----
+
+// A crafted archive of thousands of names beside a folder of thousands of
+// files: the plan must look each folder up once, not once per name.
+// Names of every kind in one folder: new ones that are there now (spelled
+// in capitals with a trailing dot, as Windows still finds them), new ones
+// that are not, a new name that is a folder, kept files the same as now,
+// changed, or gone; and a folder that does not exist at all.
+class BackupsLargeRestoreTest : public BackupsTest {
+ protected:
+  static constexpr int kFiles = 3000;
+  static std::string Numbered(const char* prefix, int i, const char* suffix) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%04d", i);
+    return prefix + std::string(digits) + suffix;
+  }
+  void SetUp() override {
+    BackupsTest::SetUp();
+    fs::create_directories(dir_ / "Preferences/SMR/sub.8");
+    for (int i = 0; i < kFiles; ++i) {
+      std::ofstream(dir_ / "Preferences/SMR" / Numbered("f", i, ".8"), std::ios::binary) << "file " << i;
+    }
+    std::string files;
+    for (int i = 0; i < kFiles; ++i) {
+      files += i % 100 == 0 ? Numbered("new: program/Preferences/SMR/F", i, ".8.\n")
+                            : Numbered("new: program/Preferences/SMR/n", i, ".8\n");
+    }
+    files += "new: program/Preferences/SMR/SUB.8\n"
+             "existed: program/Preferences/SMR/f0001.8\n"
+             "existed: program/Preferences/SMR/f0002.8\n"
+             "existed: program/Preferences/SMR/gone.8\n"
+             "existed: program/Missing/x.8\n"
+             "new: program/Missing/y.8\n";
+    archive_ = Path("crafted.zip");
+    dir_.Write("crafted.zip", formats::WriteArchive({{"manifest.txt", Manifest(files)},
+                                                     {"program/Preferences/SMR/f0001.8", "file 1"},
+                                                     {"program/Preferences/SMR/f0002.8", "old 2"},
+                                                     {"program/Preferences/SMR/gone.8", "gone"},
+                                                     {"program/Missing/x.8", "x"}},
+                                                    0));
+  }
+  std::string archive_;
+};
+
+// A restore step without its path, for comparing plans.
+struct Step {
+  RestoreAction action;
+  std::size_t file;
+  bool exists_now;
+  friend bool operator==(const Step&, const Step&) = default;
+};
+
+void PrintTo(const Step& step, std::ostream* out) {
+  *out << (step.action == RestoreAction::kRemove ? "remove " : "put back ") << step.file
+       << (step.exists_now ? " (there now)" : " (missing now)");
+}
+
+TEST_F(BackupsLargeRestoreTest, PlansEveryNameOfAFolderOfThousands) {
+  const RestorePlan plan = PlanRestore(Site(), archive_);
+  std::vector<Step> expected;
+  for (int i = 0; i < kFiles; i += 100) expected.push_back({RestoreAction::kRemove, std::size_t(i), true});
+  expected.push_back({RestoreAction::kPutBack, kFiles + 2, true});   // f0002.8, changed since
+  expected.push_back({RestoreAction::kPutBack, kFiles + 3, false});  // gone.8
+  expected.push_back({RestoreAction::kPutBack, kFiles + 4, false});  // Missing\x.8
+  std::vector<Step> steps;
+  for (const RestoreStep& step : plan.steps) {
+    steps.push_back({step.action, step.file, step.exists_now});
+    EXPECT_EQ(step.path, BackupMemberPath(Site(), plan.backup.files[step.file].member));
+  }
+  EXPECT_EQ(steps, expected);
+  EXPECT_EQ(plan.already, plan.backup.files.size() - expected.size());
+
+  // Carried out, the steps remove the files the names found, and only them.
+  const RestoreResult result = ApplyRestore(Site(), plan);
+  ASSERT_EQ(result.failed.size(), 1u);  // Missing\x.8: its folder is gone too
+  for (int i = 0; i < kFiles; ++i) {
+    EXPECT_EQ(fs::exists(dir_ / "Preferences/SMR" / Numbered("f", i, ".8")), i % 100 != 0) << i;
+  }
+  EXPECT_EQ(dir_.Read("Preferences/SMR/f0002.8"), "old 2");
+  EXPECT_EQ(dir_.Read("Preferences/SMR/gone.8"), "gone");
+  EXPECT_TRUE(fs::is_directory(dir_ / "Preferences/SMR/sub.8"));
+}
+
+#if __has_include("platform/file_steps.h")
+std::atomic<int> folder_listings{0};
+
+// The cost pinned without a clock: planning 3,000 names reads a handful of
+// folders, where looking each missing name up on its own reads the folder
+// of thousands once per name.
+TEST_F(BackupsLargeRestoreTest, ListsEachFolderOnceWhateverTheNumberOfNames) {
+  using namespace platform;
+  using namespace platform::detail;
+  struct ResetHook {
+    ~ResetHook() { SetFileStepHook(nullptr); }
+  } reset;
+  folder_listings = 0;
+  SetFileStepHook([](FileStep step, auto...) {
+    if (step == FileStep::kFolderListed) ++folder_listings;
+  });
+  const RestorePlan plan = PlanRestore(Site(), archive_);
+  SetFileStepHook(nullptr);
+  EXPECT_EQ(plan.steps.size(), 33u);
+  EXPECT_LE(folder_listings.load(), 10);
+}
+#endif
 
 // ---- Client data folders ----
 
