@@ -81,8 +81,11 @@ int Restore(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   try {
     plan = transfer::PlanRestore(installation, archive);
   } catch (const transfer::BackupError& error) {
-    err << "vantrel-tool backups restore: " << platform::EscapeControlCharacters(error.what())
-        << "\nnothing was changed\n";
+    err << "vantrel-tool backups restore: " << platform::EscapeControlCharacters(error.what()) << '\n';
+    if (error.kind() == transfer::BackupErrorKind::kOtherDataFolder) {
+      err << "vantrel-tool backups restore: give --data " << Shown(error.data_folder()) << " to restore it\n";
+    }
+    err << "nothing was changed\n";
     return kExitBadPackage;
   }
   out << "backup " << Shown(plan.archive_name) << ": " << Describe(plan.backup) << "\ninto "
@@ -142,7 +145,8 @@ void PrintHelp(std::ostream& out) {
          "exit codes:\n"
          "  0   restored, or listed (--dry-run: the restore would write)\n"
          "  2   nothing needed: the files are already as the backup kept them\n"
-         "  4   bad archive: not a backup, or one naming files outside the installation; nothing changed\n"
+         "  4   bad archive: not a backup, one naming files outside the installation, or one kept from\n"
+         "      another client data folder (give that folder as --data); nothing changed\n"
          "  5   cannot write: the backup before the restore, or a file (the message names it)\n"
          "  6   not confirmed\n"
          "  7   not an installation: the program folder (or --data) does not exist or holds no Preferences\n"

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "formats/memory_budget.h"
@@ -99,6 +100,28 @@ std::optional<NameKey> ParseArchiveName(std::string_view name) {
   return key;
 }
 
+// Whether the entry at `path` in the Backups folder is one that pruning may
+// remove. The one place that decides it, so that it can be narrowed at once.
+bool IsRemovableArchive(const std::string& path) { return platform::IsRegularFile(path); }
+
+// A manifest's date "2026-12-17 04:45:00" as "20261217044500", comparable
+// with the time in an archive's name; no value for any other text.
+std::optional<std::string> DateStamp(std::string_view date) {
+  constexpr std::string_view kShape = "0000-00-00 00:00:00";
+  if (date.size() != kShape.size()) return std::nullopt;
+  std::string stamp;
+  for (std::size_t i = 0; i < date.size(); ++i) {
+    if (kShape[i] != '0') {
+      if (date[i] != kShape[i]) return std::nullopt;
+    } else if (date[i] < '0' || date[i] > '9') {
+      return std::nullopt;
+    } else {
+      stamp += date[i];
+    }
+  }
+  return stamp;
+}
+
 bool OlderName(const std::pair<NameKey, std::string>& a, const std::pair<NameKey, std::string>& b) {
   return std::tie(a.first.date, a.first.time, a.first.sequence, a.second) <
          std::tie(b.first.date, b.first.time, b.first.sequence, b.second);
@@ -166,6 +189,9 @@ void EnsureBackupsFolder(const common::Installation& installation) {
   try {
     platform::CreateFolder(folder);
   } catch (const platform::FileError& error) {
+    // Another install that started with this one may have made it since
+    // the check; a folder there now is all that is needed.
+    if (error.kind() == platform::FileErrorKind::kAlreadyExists && platform::IsFolder(folder)) return;
     throw BackupError(BackupErrorKind::kCannotWrite,
                       "The backup folder " + folder + " could not be made: " + error.what());
   }
@@ -174,6 +200,66 @@ void EnsureBackupsFolder(const common::Installation& installation) {
 BackupError ArchiveDefect(std::string_view path, BackupErrorKind kind, const std::string& detail) {
   return BackupError(kind, std::string(path) + ": " + std::string(BackupErrorText(kind)) +
                                (detail.empty() ? "" : " (" + detail + ")"));
+}
+
+bool IsDataMember(std::string_view member) { return member.starts_with(std::string(kDataRoot) + "/"); }
+
+// The client data folder as the manifest records it: as the installation
+// names it, but a relative host path made absolute, since a restore run
+// from another folder would read it against that one.
+std::string RecordedDataFolder(const common::Installation& installation) {
+  const platform::WinPath& folder = installation.ClientDataFolder();
+  const std::string& text = folder.str();
+  if (folder.Drive() || text.starts_with('/') || text.starts_with('\\')) return text;
+  try {
+    // AbsoluteHostPath gives the names as the disk spells them; turned back
+    // into host bytes name by name, as a typed path is.
+    return platform::HostPathFromArgument(platform::AbsoluteHostPath(text));
+  } catch (const platform::FileError&) {
+    return text;  // no current folder to read it against: as named
+  }
+}
+
+// Refuses a backup whose client files come from another client data folder
+// than the installation's, so that a restore never puts one client's files
+// into another's place.
+void CheckDataFolder(const common::Installation& installation, std::string_view archive_path, const Backup& backup) {
+  if (!backup.data_folder) return;
+  if (std::none_of(backup.files.begin(), backup.files.end(),
+                   [](const BackupFile& file) { return IsDataMember(file.member); })) {
+    return;
+  }
+  const std::string& recorded = *backup.data_folder;
+  const std::string shown = platform::CutForMessage(platform::HostToUtf8(recorded));
+  if (!platform::IsFolder(recorded)) {
+    throw BackupError(BackupErrorKind::kDataFolderGone,
+                      ArchiveDefect(archive_path, BackupErrorKind::kDataFolderGone,
+                                    "its client files come from the client data folder " + shown +
+                                        ", which does not exist; they can only be restored into that folder")
+                          .what(),
+                      recorded);
+  }
+  const std::string& current = installation.ClientDataFolder().str();
+  bool same = false;
+  if (platform::IsFolder(current)) {
+    try {
+      same = platform::AbsoluteHostPath(recorded) == platform::AbsoluteHostPath(current);
+    } catch (const platform::FileError&) {
+      same = false;
+    }
+  } else {
+    same = platform::SamePath(recorded, current);
+  }
+  if (!same) {
+    throw BackupError(BackupErrorKind::kOtherDataFolder,
+                      ArchiveDefect(archive_path, BackupErrorKind::kOtherDataFolder,
+                                    "its client files come from the client data folder " + shown +
+                                        ", and this installation's client data folder is " +
+                                        platform::HostToUtf8(current) + "; restore it with " + shown +
+                                        " as the client data folder")
+                          .what(),
+                      recorded);
+  }
 }
 
 }  // namespace
@@ -188,12 +274,14 @@ std::string_view BackupErrorText(BackupErrorKind kind) {
     case BackupErrorKind::kBadManifest: return "the backup's manifest does not read";
     case BackupErrorKind::kUnsafeName: return "the backup names a file outside the installation";
     case BackupErrorKind::kMismatch: return "the backup's files do not match its manifest";
+    case BackupErrorKind::kOtherDataFolder: return "the backup belongs to another client data folder";
+    case BackupErrorKind::kDataFolderGone: return "the backup's client data folder does not exist";
   }
   return "backup error";
 }
 
-BackupError::BackupError(BackupErrorKind kind, const std::string& message)
-    : std::runtime_error(message), kind_(kind) {}
+BackupError::BackupError(BackupErrorKind kind, const std::string& message, std::string data_folder)
+    : std::runtime_error(message), kind_(kind), data_folder_(std::move(data_folder)) {}
 
 std::string_view BackupKindName(BackupKind kind) {
   switch (kind) {
@@ -262,6 +350,7 @@ std::string BackupManifestText(const Backup& backup) {
   text += "\nclass: " + backup.pclass;
   text += "\ndate: " + backup.date;
   if (!backup.title.empty()) text += "\ntitle: " + OneLine(backup.title);
+  if (backup.data_folder) text += "\ndata: " + OneLine(*backup.data_folder);
   for (const BackupFile& file : backup.files) text += (file.existed ? "\nexisted: " : "\nnew: ") + file.member;
   return text + "\n";
 }
@@ -318,6 +407,9 @@ Backup ParseBackupManifest(std::string_view text) {
       backup.date = std::string(value);
     } else if (key == "title") {
       backup.title = std::string(value);
+    } else if (key == "data") {
+      if (value.empty()) throw bad(i + 1, "the client data folder is empty");
+      backup.data_folder = std::string(value);
     } else {
       throw bad(i + 1, "unknown key \"" + platform::CutForMessage(platform::HostToUtf8(key)) + "\"");
     }
@@ -352,9 +444,10 @@ std::optional<KeptBackup> KeepBackup(const common::Installation& installation, c
       }
       any = true;
     }
+    if (IsDataMember(file.member) && !backup.data_folder) backup.data_folder = RecordedDataFolder(installation);
     backup.files.push_back(std::move(file));
   }
-  if (!any) return std::nullopt;
+  if (backup.files.empty()) return std::nullopt;
   if (!IsPlainClass(backup.pclass)) {
     throw BackupError(BackupErrorKind::kCannotWrite, "The class \"" + backup.pclass + "\" cannot name a backup.");
   }
@@ -384,6 +477,7 @@ std::optional<KeptBackup> KeepBackup(const common::Installation& installation, c
   // it first, even while this one writes, keeps its archive, and this one
   // takes the next sequence.
   KeptBackup kept;
+  kept.any_existed = any;
   int claims_lost = 0;
   for (int sequence = first;; ++sequence) {
     if (sequence > kMaxSequence) {
@@ -410,6 +504,7 @@ std::optional<KeptBackup> KeepBackup(const common::Installation& installation, c
 
 std::string BackupSuccessNote(const std::optional<KeptBackup>& kept) {
   if (!kept) return {};
+  if (!kept->any_existed) return "\n\nThe install can be undone from Backups\\" + platform::HostToUtf8(kept->name);
   return "\n\nThe replaced files were kept in Backups\\" + platform::HostToUtf8(kept->name);
 }
 
@@ -435,18 +530,79 @@ std::size_t BackupsToKeep(const common::Installation& installation) {
   return number < 1 ? 1 : static_cast<std::size_t>(number);
 }
 
+namespace {
+
+// One archive as pruning orders it.
+struct PrunedArchive {
+  std::string name;
+  std::string path;
+  NameKey key;
+  std::string stamp;    // when it was written: its manifest's date, else the time in its name
+  bool later = false;   // dated after the archive just written: the clock was ahead, or it came from elsewhere
+};
+
+// The manifest's date of the archive at `path`, else the time in its name.
+// Only the manifest is read.
+std::string WrittenStamp(const std::string& path, const NameKey& key) {
+  try {
+    const std::string manifest =
+        formats::ReadArchiveFileMember(path, kBackupManifestName, {.max_member_bytes = kManifestCap});
+    if (std::optional<std::string> stamp = DateStamp(ParseBackupManifest(manifest).date)) return *stamp;
+  } catch (const formats::ArchiveError&) {
+  } catch (const BackupError&) {
+  }
+  return key.date + key.time;
+}
+
+// Oldest first: archives dated later than the one just written before all
+// others, then by date, then by the time and sequence in the name, then by
+// the name.
+bool PrunedBefore(const PrunedArchive& a, const PrunedArchive& b) {
+  if (a.later != b.later) return a.later;
+  return std::tie(a.stamp, a.key.date, a.key.time, a.key.sequence, a.name) <
+         std::tie(b.stamp, b.key.date, b.key.time, b.key.sequence, b.name);
+}
+
+}  // namespace
+
 std::vector<std::string> PruneBackups(const common::Installation& installation, std::size_t keep,
                                       std::string_view spare) {
   keep = std::max<std::size_t>(keep, 1);
-  std::vector<std::pair<NameKey, std::string>> archives = ArchivesOldestFirst(installation);
+  const platform::WinPath folder = installation.BackupsFolder();
+  std::vector<std::string> names;
+  try {
+    names = platform::ListFolder(folder.str(), "*.zip");
+  } catch (const platform::FileError&) {
+    return {};
+  }
+  std::vector<PrunedArchive> archives;
+  for (std::string& name : names) {
+    std::optional<NameKey> key = ParseArchiveName(name);
+    if (!key) continue;
+    std::string path = folder.Join(name).str();
+    if (!IsRemovableArchive(path)) continue;
+    std::string stamp = WrittenStamp(path, *key);
+    archives.push_back({std::move(name), std::move(path), std::move(*key), std::move(stamp)});
+  }
+
+  // Nothing can be newer than the archive just written; without one, than now.
+  const auto spare_archive = std::find_if(archives.begin(), archives.end(),
+                                          [&](const PrunedArchive& archive) { return archive.name == spare; });
+  const std::string latest = spare_archive != archives.end()
+                                 ? spare_archive->stamp
+                                 : DateStamp(DateText(platform::CurrentLocalTime())).value_or("99999999999999");
+  for (PrunedArchive& archive : archives) archive.later = archive.stamp > latest;
+  std::sort(archives.begin(), archives.end(), PrunedBefore);
+
   std::vector<std::string> removed;
   std::size_t left = archives.size();
-  for (const auto& [key, name] : archives) {
-    if (left <= keep) break;
-    if (name == spare) continue;
+  // The newest `keep` are never removed, nor the archive just written.
+  const std::size_t removable = archives.size() > keep ? archives.size() - keep : 0;
+  for (std::size_t i = 0; i < removable && left > keep; ++i) {
+    if (archives[i].name == spare) continue;
     try {
-      platform::RemoveFile(installation.BackupsFolder().Join(name).str());
-      removed.push_back(name);
+      platform::RemoveFile(archives[i].path);
+      removed.push_back(archives[i].name);
       --left;
     } catch (const platform::FileError&) {
       // One that cannot be removed stays; the next prune tries again.
@@ -541,16 +697,89 @@ std::vector<ListedBackup> ListBackups(const common::Installation& installation) 
   return listed;
 }
 
+namespace {
+
+// A name as Windows compares it: trailing dots and blanks stripped, ASCII
+// letters in one case (platform::SameName).
+std::string FoldedName(std::string_view name) {
+  return platform::AsciiLower(platform::StripTrailingDotsAndBlanks(name));
+}
+
+// The entries of one folder, listed once and looked up as the platform
+// finds a name (platform::ResolveHostPath): the exact name after stripping
+// first, else the first entry in byte order that differs only in letter
+// case or trailing dots and blanks. Asking the platform name by name would
+// read the whole folder again for every name that is missing.
+class FolderEntries {
+ public:
+  explicit FolderEntries(const std::string& folder) : folder_(folder) {
+    try {
+      names_ = platform::ListFolder(folder, "*");
+    } catch (const platform::FileError& error) {
+      // A folder that is not there holds nothing; one that cannot be read
+      // is asked name by name, as before.
+      listed_ = error.kind() == platform::FileErrorKind::kNotFound ||
+                error.kind() == platform::FileErrorKind::kNotAFile;
+      return;
+    }
+    for (const std::string& name : names_) folded_.emplace(FoldedName(name), name);  // the first in byte order stays
+  }
+
+  // The path of the regular file that `name` denotes in the folder, in the
+  // spelling of the listing; no value when there is none.
+  std::optional<std::string> RegularFile(std::string_view name) const {
+    const platform::WinPath folder(folder_);
+    if (!listed_) {
+      const std::string path = folder.Join(name).str();
+      return platform::IsRegularFile(path) ? std::optional<std::string>(path) : std::nullopt;
+    }
+    const std::string stripped = platform::StripTrailingDotsAndBlanks(name);
+    std::optional<std::string> entry;
+    if (std::binary_search(names_.begin(), names_.end(), stripped)) {
+      entry = stripped;
+    } else if (const auto found = folded_.find(FoldedName(name)); found != folded_.end()) {
+      entry = found->second;
+    }
+    if (!entry) return std::nullopt;
+    const std::string path = folder.Join(*entry).str();
+    return platform::IsRegularFile(path) ? std::optional<std::string>(path) : std::nullopt;
+  }
+
+ private:
+  std::string folder_;
+  bool listed_ = true;
+  std::vector<std::string> names_;  // byte order, as ListFolder gives them
+  std::unordered_map<std::string, std::string> folded_;
+};
+
+// Which folder a path lies in, as Windows compares names, so that the
+// spellings of one folder share one listing.
+std::string FolderKey(const platform::WinPath& folder) {
+  std::string key = folder.Drive() ? std::string(1, *folder.Drive()) + ":" : "";
+  if (!folder.str().empty() && (folder.str()[0] == '/' || folder.str()[0] == '\\')) key += "/";
+  for (const std::string& part : folder.Components()) key += FoldedName(part) + "/";
+  return key;
+}
+
+}  // namespace
+
 RestorePlan PlanRestore(const common::Installation& installation, std::string_view archive_path) {
   RestorePlan plan;
   plan.archive_name = platform::WinPath(std::string(archive_path)).Name();
   plan.backup = ReadBackup(archive_path);
+  CheckDataFolder(installation, archive_path, plan.backup);
+  // Each folder is listed once, however many names the archive gives in it.
+  std::unordered_map<std::string, FolderEntries> folders;
   for (std::size_t i = 0; i < plan.backup.files.size(); ++i) {
     const BackupFile& file = plan.backup.files[i];
     RestoreStep step;
     step.path = BackupMemberPath(installation, file.member);
     step.file = i;
-    step.exists_now = platform::IsRegularFile(step.path);
+    const platform::WinPath path(step.path);
+    const platform::WinPath parent = path.Parent();
+    const FolderEntries& entries = folders.try_emplace(FolderKey(parent), parent.str()).first->second;
+    const std::optional<std::string> found = entries.RegularFile(path.Name());
+    step.exists_now = found.has_value();
     if (!file.existed) {
       if (!step.exists_now) {
         ++plan.already;
@@ -560,7 +789,7 @@ RestorePlan PlanRestore(const common::Installation& installation, std::string_vi
     } else if (step.exists_now) {
       bool same = false;
       try {
-        same = platform::ReadBytesCapped(step.path) == file.bytes;
+        same = platform::ReadBytesCapped(*found) == file.bytes;
       } catch (const platform::FileError&) {
         same = false;  // the backup before the restore will say why it does not read
       }

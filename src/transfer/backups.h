@@ -25,11 +25,18 @@
 //   class: SMR                       letters and digits
 //   date: 2026-12-17 04:45:00        local time of the install
 //   title: <text>                    the package's title, if known (UTF-8)
+//   data: D:\Shared\Clients            the client data folder of the "data/"
+//                                    files, as the installation named it
+//                                    (a relative host path made absolute),
+//                                    host bytes; written whenever a "data/"
+//                                    file is listed
 //   existed: program/Preferences/SMR/presets.8   kept in the archive
 //   new: data/C1/SMR/stages.8                     did not exist: an undo removes it
 // Every "existed" file has exactly one member of its name; a "new" file
 // none. Keys may come in any order after the first line; "title" may be left
-// out; at least one file is listed.
+// out, and so may "data" (archives written before it was recorded: their
+// "data/" files are restored into the client data folder of the
+// installation restored, as they always were); at least one file is listed.
 //
 // Archives are read as carefully as packages: the zip layer's limits, one
 // memory budget for every member of one archive, and member names checked
@@ -66,6 +73,8 @@ enum class BackupErrorKind {
   kBadManifest,    // the manifest does not parse (the message gives the line)
   kUnsafeName,     // a file name would land outside the installation or in Backups
   kMismatch,       // the members and the manifest's files disagree, or a name is listed twice
+  kOtherDataFolder,  // the client files were kept from another client data folder than the installation's
+  kDataFolderGone,   // the client data folder the client files were kept from does not exist
 };
 
 // A short description of the kind ("not a backup archive", ...).
@@ -74,11 +83,15 @@ std::string_view BackupErrorText(BackupErrorKind kind);
 // what() is the message for the user: the archive or file, and the reason.
 class BackupError : public std::runtime_error {
  public:
-  BackupError(BackupErrorKind kind, const std::string& message);
+  BackupError(BackupErrorKind kind, const std::string& message, std::string data_folder = {});
   BackupErrorKind kind() const { return kind_; }
+  // For kOtherDataFolder and kDataFolderGone, the client data folder the
+  // backup records (host bytes), so that a caller can offer it; else empty.
+  const std::string& data_folder() const { return data_folder_; }
 
  private:
   BackupErrorKind kind_;
+  std::string data_folder_;
 };
 
 enum class BackupKind { kPresets, kPlan, kRestore };
@@ -96,6 +109,11 @@ struct Backup {
   std::string pclass;
   std::string date;   // "2026-12-17 04:45:00"
   std::string title;  // may be empty
+  // The manifest's "data" line: the client data folder the "data/" files
+  // were kept from. No value when the manifest has none (an older archive,
+  // or one without "data/" files). Only ever compared with the folder of
+  // the installation restored, never written to.
+  std::optional<std::string> data_folder;
   std::vector<BackupFile> files;
 };
 
@@ -115,9 +133,10 @@ std::string BackupArchiveName(BackupKind kind, std::string_view pclass, const pl
 // Whether `name` is a name BackupArchiveName gives.
 bool IsBackupArchiveName(std::string_view name);
 
-// The manifest text of `backup` and its reading back. ParseBackupManifest
-// fills every field but the files' bytes; it throws BackupError
-// (kBadManifest, kUnsafeName, kMismatch for a name listed twice).
+// The manifest text of `backup` and its reading back; the "data" line is
+// written when `data_folder` has a value. ParseBackupManifest fills every
+// field but the files' bytes; it throws BackupError (kBadManifest, also for
+// an empty "data" line; kUnsafeName; kMismatch for a name listed twice).
 std::string BackupManifestText(const Backup& backup);
 Backup ParseBackupManifest(std::string_view text);
 
@@ -132,26 +151,35 @@ struct BackupRequest {
 struct KeptBackup {
   std::string name;  // the archive's file name
   std::string path;  // the archive's path: BackupsFolder() joined with `name`
+  // Whether at least one listed file existed, so that the archive holds
+  // bytes; false when every file was new (the archive only lists them).
+  bool any_existed = false;
 };
 
 // Keeps the files of `request.paths` that exist as regular files in one new
-// archive (the others are listed as "new"), then prunes the folder
+// archive (the others are listed as "new", so that an undo removes them),
+// with the installation's client data folder in the manifest's "data" line
+// when any of them lies there (a "data/" member), then prunes the folder
 // (PruneBackups with BackupsToKeep). The Backups folder is created when
-// missing; the archive is built in memory and stored with the safe write, so
+// missing (one that another install creates at the same moment is taken as
+// it is, not refused); the archive is built in memory and stored with the safe write, so
 // it is complete or absent. Its name is claimed by that write: when another
 // install (in another process) takes the name first, even while this one
 // writes, both archives stay and this one takes the next sequence; after 32
-// names lost that way it gives up with kCannotWrite. No value, and nothing
-// written, when none of the
-// files exists. Throws BackupError: kCannotRead when a file to keep does not
+// names lost that way it gives up with kCannotWrite. An archive is written
+// whenever the request lists at least one path, also when none of them
+// exists yet, so that every install can be undone; no value, and nothing
+// written, only for a request without paths. Throws BackupError: kCannotRead when a file to keep does not
 // read, kCannotWrite when the folder or the archive cannot be written (a file
 // named Backups in the way, no rights, a full disk), or when a path lies
 // outside the installation. On a throw nothing is left behind.
 std::optional<KeptBackup> KeepBackup(const common::Installation& installation, const BackupRequest& request);
 
 // The paragraph a success box adds after its own text when the install
-// kept a backup: "\n\nThe replaced files were kept in Backups\<name>"
-// (UTF-8); nothing without one.
+// kept a backup (UTF-8): "\n\nThe replaced files were kept in
+// Backups\<name>" when it kept at least one file that existed
+// (`any_existed`); "\n\nThe install can be undone from Backups\<name>"
+// when every file was new; nothing without a backup.
 std::string BackupSuccessNote(const std::optional<KeptBackup>& kept);
 
 // How many backups to keep: the option Keep of section [Backups] of
@@ -160,11 +188,24 @@ std::string BackupSuccessNote(const std::optional<KeptBackup>& kept);
 // number below 1 gives 1.
 std::size_t BackupsToKeep(const common::Installation& installation);
 
-// Removes the oldest backup archives (by the time in their names, then
-// their sequence) until at most `keep` are left (`keep` 0 counts as 1),
-// never the archive named `spare`. Only names of the backup pattern count;
-// a file that cannot be removed stays. Answers the names removed. Never
-// throws.
+// Removes the oldest backup archives until at most `keep` are left (`keep`
+// 0 counts as 1), never the archive named `spare` (the one just written)
+// nor the `keep` newest. Only regular files of the backup name pattern
+// directly in the Backups folder count and are removed; anything else there
+// is left alone and not counted.
+//
+// Archives are ordered by the date in their manifests, read once per call
+// (the manifest member only); one whose manifest does not read, or whose
+// date is not of the form "YYYY-MM-DD HH:MM:SS", by the time in its name;
+// ties by the time and sequence in the names, then by the names. An archive
+// dated later than `spare` (or, when `spare` is not among them, later than
+// now by platform::CurrentLocalTime) cannot be newer than it: the clock was
+// ahead when it was written, or it was copied in. It counts as older than
+// every archive dated correctly, so it is removed before them.
+//
+// With `spare` not among the newest `keep` (another install took a later
+// name in the same second), `keep` + 1 stay. A file that cannot be removed
+// stays. Answers the names removed. Never throws.
 std::vector<std::string> PruneBackups(const common::Installation& installation, std::size_t keep,
                                       std::string_view spare = {});
 
@@ -209,7 +250,24 @@ struct RestorePlan {
 };
 
 // Reads the archive (ReadBackup) and compares it with the installation.
-// Nothing is written. Throws BackupError as ReadBackup does.
+// Nothing is written. Each folder the files lie in is listed once
+// (platform::ListFolder), and each name is looked up in that listing as
+// the platform finds a name (trailing dots and blanks stripped, the exact
+// name first, else the first entry in byte order that differs only in
+// letter case); only names found there are then tested and read, so the
+// cost grows with the names and the entries, never with their product. A
+// folder that does not exist holds nothing; one that cannot be listed is
+// asked name by name. Throws BackupError as ReadBackup does, and, when the
+// backup lists "data/" files and records their client data folder:
+// kDataFolderGone when that folder does not exist, kOtherDataFolder when it
+// is not the installation's ClientDataFolder(). The two are the same folder
+// when both exist and platform::AbsoluteHostPath gives both the same text,
+// or, when the installation's folder does not exist, when their spellings
+// name the same path as Windows compares names (platform::SamePath). The
+// message names the recorded folder and says to restore with it as the
+// client data folder. The recorded folder only decides whether to go on:
+// every "data/" file is still put back below the installation's own
+// ClientDataFolder().
 RestorePlan PlanRestore(const common::Installation& installation, std::string_view archive_path);
 
 struct RestoreResult {

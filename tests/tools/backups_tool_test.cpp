@@ -56,8 +56,9 @@ class BackupsToolTest : public testing::TwoInstallationsTest {
 };
 
 // The script: presets and a plan moved from one demo installation to
-// another with --yes, the backups listed, and every install undone, leaving
-// the installation byte for byte as it was.
+// another with --yes, the backups listed, and every install undone (also the
+// one that only created a file), leaving the installation byte for byte as
+// it was.
 TEST_F(BackupsToolTest, ScriptMovesPresetsAndPlansThenUndoesEachInstall) {
   const std::map<std::string, std::string> before = Snapshot(to_);
 
@@ -75,11 +76,15 @@ TEST_F(BackupsToolTest, ScriptMovesPresetsAndPlansThenUndoesEachInstall) {
   const std::string plan_backup = BackupLine(plan.out);
   ASSERT_TRUE(fs::exists(plan_backup)) << plan.out;
 
-  // A plan into a new pool file replaces nothing: no backup.
+  // A plan into a new pool file replaces nothing, and still keeps a backup
+  // that lists the new file, so that this install too can be undone.
   const ProcessResult pool = Tool({"plan", "install", Out("plan.SPX"), "--pool", "Fresh", "--class", "SMR",
                                    "--program", to_, "--yes"});
   ASSERT_EQ(pool.exit_code, 0) << pool.err;
-  EXPECT_EQ(BackupLine(pool.out), "");
+  const std::string pool_backup = BackupLine(pool.out);
+  ASSERT_TRUE(fs::exists(pool_backup)) << pool.out;
+  EXPECT_THAT(pool.out, HasSubstr("\n\nThe install can be undone from Backups\\" +
+                                  fs::path(pool_backup).filename().string() + "\n"));
   const std::map<std::string, std::string> installed = Snapshot(to_);
   EXPECT_NE(installed, before);
 
@@ -91,7 +96,11 @@ TEST_F(BackupsToolTest, ScriptMovesPresetsAndPlansThenUndoesEachInstall) {
   EXPECT_THAT(list.out, HasSubstr(", \"Beta plan 2\", 1 file\n  program/Clients/mfischer/SMR/stages.8\n"));
   EXPECT_THAT(list.out, HasSubstr(presets_name + ": presets SMR, "));
   EXPECT_THAT(list.out, HasSubstr(", \"Moved presets\", 1 file\n  program/Preferences/SMR/presets.8\n"));
-  EXPECT_LT(list.out.find(plan_name), list.out.find(presets_name));  // newest first
+  const std::string pool_name = fs::path(pool_backup).filename().string();
+  EXPECT_THAT(list.out, HasSubstr(pool_name + ": plan SMR, "));
+  EXPECT_THAT(list.out, HasSubstr(", \"Beta plan 2\", 1 file\n  (new) program/Preferences/SMR/stages$Fresh.8\n"));
+  EXPECT_LT(list.out.find(pool_name), list.out.find(plan_name));  // newest first
+  EXPECT_LT(list.out.find(plan_name), list.out.find(presets_name));
 
   // A dry run tells and writes nothing.
   const ProcessResult dry = Tool({"backups", "restore", presets_name, "--program", to_, "--dry-run"});
@@ -100,7 +109,11 @@ TEST_F(BackupsToolTest, ScriptMovesPresetsAndPlansThenUndoesEachInstall) {
   EXPECT_THAT(dry.out, HasSubstr("dry run: nothing was written\n"));
   EXPECT_EQ(Snapshot(to_), installed);
 
-  // Undo both installs, by name and by path.
+  // Undo the three installs, by name and by path.
+  const ProcessResult undo_pool = Tool({"backups", "restore", pool_name, "--program", to_, "--yes"});
+  ASSERT_EQ(undo_pool.exit_code, 0) << undo_pool.err;
+  EXPECT_THAT(undo_pool.out, HasSubstr("  remove "));
+  EXPECT_THAT(undo_pool.out, HasSubstr("restored 1 file\n"));
   const ProcessResult undo_presets = Tool({"backups", "restore", presets_name, "--program", to_, "--yes"});
   ASSERT_EQ(undo_presets.exit_code, 0) << undo_presets.err;
   EXPECT_THAT(undo_presets.out, HasSubstr("restored 1 file\n"));
@@ -108,7 +121,6 @@ TEST_F(BackupsToolTest, ScriptMovesPresetsAndPlansThenUndoesEachInstall) {
   EXPECT_THAT(restore_backup, HasSubstr("-restore-SMR"));
   const ProcessResult undo_plan = Tool({"backups", "restore", plan_backup, "--program", to_, "--yes"});
   ASSERT_EQ(undo_plan.exit_code, 0) << undo_plan.err;
-  fs::remove(fs::path(to_) / "Preferences/SMR/stages$Fresh.8");
   const std::map<std::string, std::string> undone = Snapshot(to_);
   for (const auto& [name, bytes] : before) {
     EXPECT_TRUE(undone.count(name) && undone.at(name) == bytes) << name << " differs after the undo";
@@ -119,6 +131,38 @@ TEST_F(BackupsToolTest, ScriptMovesPresetsAndPlansThenUndoesEachInstall) {
   EXPECT_EQ(Tool({"backups", "restore", presets_name, "--program", to_, "--yes"}).exit_code, 2);
   ASSERT_EQ(Tool({"backups", "restore", restore_backup, "--program", to_, "--yes"}).exit_code, 0);
   EXPECT_EQ(ReadFileBytes(fs::path(to_) / "Preferences/SMR/presets.8"), installed.at("Preferences/SMR/presets.8"));
+}
+
+// A plan installed for a client of a client data folder away from the
+// program folder: the backup records that folder, and a restore with
+// another one (here the program folder's own, --data left out) is refused
+// with the folder to give, before anything is written.
+TEST_F(BackupsToolTest, ARestoreGoesOnlyIntoTheClientDataFolderTheBackupCameFrom) {
+  const fs::path shared = work_.path() / "shared clients";
+  fs::copy(fs::path(to_) / "CLIENTS", shared, fs::copy_options::recursive);
+  const std::string own_plan = ReadFileBytes(fs::path(to_) / "CLIENTS/mfischer/SMR/stages.8");
+  const std::string shared_plan = ReadFileBytes(shared / "mfischer/SMR/stages.8");
+  const ProcessResult installed = Tool({"plan", "install", Out("plan.SPX"), "--client", "mfischer", "--class", "SMR",
+                                        "--program", to_, "--data", shared.string(), "--yes"});
+  ASSERT_EQ(installed.exit_code, 0) << installed.err;
+  const std::string backup = BackupLine(installed.out);
+  ASSERT_TRUE(fs::exists(backup)) << installed.out;
+  const std::string installed_plan = ReadFileBytes(shared / "mfischer/SMR/stages.8");
+  ASSERT_NE(installed_plan, shared_plan);
+
+  const ProcessResult refused = Tool({"backups", "restore", backup, "--program", to_, "--yes"});
+  EXPECT_EQ(refused.exit_code, 4) << refused.out << refused.err;
+  EXPECT_THAT(refused.err, HasSubstr("belongs to another client data folder"));
+  EXPECT_THAT(refused.err, HasSubstr("give --data " + shared.string() + " to restore it\n"));
+  EXPECT_THAT(refused.err, HasSubstr("nothing was changed\n"));
+  EXPECT_EQ(ReadFileBytes(fs::path(to_) / "CLIENTS/mfischer/SMR/stages.8"), own_plan);
+  EXPECT_EQ(ReadFileBytes(shared / "mfischer/SMR/stages.8"), installed_plan);
+
+  const ProcessResult restored =
+      Tool({"backups", "restore", backup, "--program", to_, "--data", shared.string(), "--yes"});
+  EXPECT_EQ(restored.exit_code, 0) << restored.err;
+  EXPECT_EQ(ReadFileBytes(shared / "mfischer/SMR/stages.8"), shared_plan);
+  EXPECT_EQ(ReadFileBytes(fs::path(to_) / "CLIENTS/mfischer/SMR/stages.8"), own_plan);
 }
 
 // One row per outcome that changes nothing: the exit code, what the user is

@@ -210,14 +210,17 @@ TEST_F(TransferToolTest, PlanDiffGivesTheFileTheInstallThenWrites) {
   }
 }
 
-// One row per outcome that writes nothing: the exit code, what the user is
-// told, and the installation left byte for byte as it was.
+// One row per outcome that installs nothing: the exit code, what the user is
+// told, and the installation left byte for byte as it was. An install that
+// fails only at its write has kept its backup first; where that backup only
+// lists the new file the install meant to create, it is the one file added.
 struct ExitRow {
   const char* quirk;
   std::vector<std::string> args;  // "@P" the program folder, "@S" an SMR plan, "@X" an EXP plan,
                                   // "@A" an AT preset package, "@M" an SMR one, "@T" a text file
   int exit_code;
   const char* told;  // on standard error
+  const char* backup_lists_new = nullptr;  // the member the one backup added lists as new; nullptr: no backup
 };
 
 void PrintTo(const ExitRow& row, std::ostream* out) { *out << row.quirk; }
@@ -244,7 +247,22 @@ TEST_P(TransferExitTest, AnswersItsCodeAndChangesNothing) {
   const ProcessResult result = Tool(args);
   EXPECT_EQ(result.exit_code, GetParam().exit_code) << result.out << result.err;
   EXPECT_THAT(result.err, HasSubstr(GetParam().told));
-  EXPECT_EQ(Snapshot(to_), before);
+  std::map<std::string, std::string> after = Snapshot(to_);
+  std::vector<std::string> added_backups;
+  for (const auto& [relative, bytes] : after) {
+    if (!before.count(relative) && Slashed(relative).starts_with("Backups/")) added_backups.push_back(relative);
+  }
+  for (const std::string& relative : added_backups) after.erase(relative);
+  EXPECT_EQ(after, before);
+  if (GetParam().backup_lists_new == nullptr) {
+    EXPECT_EQ(added_backups, std::vector<std::string>{});
+  } else {
+    ASSERT_EQ(added_backups.size(), 1u);
+    const transfer::Backup kept = transfer::ReadBackup((fs::path(to_) / added_backups[0]).string());
+    ASSERT_EQ(kept.files.size(), 1u);
+    EXPECT_EQ(kept.files[0].member, GetParam().backup_lists_new);
+    EXPECT_FALSE(kept.files[0].existed);
+  }
 }
 
 const ExitRow kExitRows[] = {
@@ -267,7 +285,7 @@ const ExitRow kExitRows[] = {
      "Installing Presets: No presets needed installation!"},
     {"PlanIntoAClientWithoutTheClassFolder",
      {"plan", "install", "@X", "--class", "EXP", "--client", "mfischer", "--program", "@P", "--yes"}, 5,
-     "Installing Session Plan: Could not write the session plan"},
+     "Installing Session Plan: Could not write the session plan", "program/Clients/mfischer/EXP/stages.8x"},
     {"InstallWithoutTerminalOrYes", {"plan", "install", "@S", "--class", "SMR", "--default", "--program", "@P"}, 64,
      "standard input is not a terminal"},
     {"DryRunWritesNothing", {"plan", "install", "@S", "--class", "SMR", "--default", "--program", "@P", "--dry-run"},
@@ -352,7 +370,7 @@ struct JsonRow {
   int exit_code;
   const char* outcome;
   const char* message;  // part of the message
-  bool backup = false;  // the install replaced files, so it names the archive that keeps them
+  bool backup = false;  // the install kept a backup (of replaced files, or listing new ones), so it names it
 };
 
 void PrintTo(const JsonRow& row, std::ostream* out) { *out << row.quirk; }
@@ -421,7 +439,7 @@ const JsonRow kJsonRows[] = {
     {"PlanDiff", {"plan", "diff", "@S", "--class", "SMR", "--default", "--program", "@P", "--json"}, 0,
      "would_install", ""},
     {"PlanInstall", {"plan", "install", "@S", "--class", "SMR", "--pool", "x", "--program", "@P", "--yes", "--json"},
-     0, "installed", "Installing Session Plan: Success (SMR layout 8 )"},
+     0, "installed", "Installing Session Plan: Success (SMR layout 8 )\n\nThe install can be undone from Backups\\", true},
     {"PlanIntoAnIncompatibleClass",
      {"plan", "install", "@S", "--class", "AT", "--default", "--program", "@P", "--yes", "--json"}, 3, "refused",
      "Installing Session Plan: Improper format for session plan"},
@@ -430,7 +448,7 @@ const JsonRow kJsonRows[] = {
      "Not supported in this configuration of Arvel"},
     {"PlanIntoAClientWithoutTheClassFolder",
      {"plan", "install", "@X", "--class", "EXP", "--client", "mfischer", "--program", "@P", "--yes", "--json"}, 5,
-     "cannot_write", "Installing Session Plan: Could not write the session plan"},
+     "cannot_write", "Installing Session Plan: Could not write the session plan", true},
     {"NoSuchClient", {"plan", "diff", "@S", "--class", "SMR", "--client", "nobody", "--program", "@P", "--json"}, 1,
      "failed", "there is no client nobody"},
     {"PresetPackageAsSessionPlan", {"plan", "diff", "@M", "--class", "SMR", "--default", "--program", "@P", "--json"},

@@ -181,7 +181,8 @@ TEST_P(PackageFileNameTest, TheNameOnDiskIsTheNameChosenAndTheInstallReadsIt) {
   ASSERT_EQ(native_.message_requests.size(), 1u);
   EXPECT_EQ(native_.message_requests[0].icon, tk::MessageBoxIcon::kInfo) << native_.message_requests[0].message;
   if (plan) {
-    EXPECT_EQ(native_.message_requests[0].message, "Success (SMR layout 8 )");
+    EXPECT_EQ(native_.message_requests[0].message,
+              "Success (SMR layout 8 )\n\nThe install can be undone from Backups\\20261217-044500-plan-SMR.zip");
     EXPECT_EQ(testing::ReadFileBytes(b_.File("Preferences/SMR/stages$Names.8")),
               testing::ReadFileBytes(a_.File("CLIENTS/Bob/SMR/Stages.8")));
   } else {

@@ -234,12 +234,20 @@ TEST_F(SessionPlansGuiTest, ExportThroughTheMenuThenInstallIntoThePoolOfAnotherI
   EXPECT_EQ(open.file_types[1].patterns, std::vector<std::string>{"*"});
   EXPECT_EQ(open.default_extension, ".SPX");
   EXPECT_EQ(fs::path(open.initial_dir), fs::path(b_.program + "/Export"));
-  ExpectOneBox(tk::MessageBoxIcon::kInfo, "Installing Session Plan", "Success (SMR layout 8 )");
+  // A new pool plan replaces nothing; its backup can undo the install.
+  ExpectOneBox(tk::MessageBoxIcon::kInfo, "Installing Session Plan",
+               "Success (SMR layout 8 )\n\nThe install can be undone from Backups\\20261217-044500-plan-SMR.zip");
 
   const std::string pool_plan = b_.File("Preferences/SMR/stages$Beta$plan$2.8");
   EXPECT_EQ(testing::ReadFileBytes(pool_plan), source);  // CR LF on disk, byte for byte
+  const std::string archive = b_.File("Backups/20261217-044500-plan-SMR.zip");
+  const Backup kept = ReadBackup(archive);
+  ASSERT_EQ(kept.files.size(), 1u);
+  EXPECT_EQ(kept.files[0].member, "program/Preferences/SMR/stages$Beta$plan$2.8");
+  EXPECT_FALSE(kept.files[0].existed);
   auto b_after = b_.Files();
   b_after.erase(pool_plan);
+  b_after.erase(archive);
   EXPECT_EQ(b_after, b_before);  // nothing else changed
 }
 
@@ -280,7 +288,8 @@ TEST_F(SessionPlansGuiTest, DefaultAndClientBranchesReplaceTheirPlans) {
     dialog.Close();
   }));
   Install(b_, package_path);
-  ExpectOneBox(tk::MessageBoxIcon::kInfo, "Installing Session Plan", "Success (SMR layout 8x )");
+  ExpectOneBox(tk::MessageBoxIcon::kInfo, "Installing Session Plan",
+               "Success (SMR layout 8x )\n\nThe install can be undone from Backups\\20261217-044500-plan-EXP-2.zip");
   EXPECT_EQ(b_.Bytes("Preferences/EXP/stages$Relax$$a$b.8x"), written);
 
   // The client branch: the SMR plan through Elena_R's EXP line replaces her
@@ -290,10 +299,10 @@ TEST_F(SessionPlansGuiTest, DefaultAndClientBranchesReplaceTheirPlans) {
   responder.Then(PickClient("EXP", "Elena_R"));
   ASSERT_NE(b_.Bytes("CLIENTS/Elena_R/EXP/stages.8x"), written);
   Install(b_, package_path);
-  // A second backup in the same second gets a name of its own.
+  // Each backup in the same second gets a name of its own.
   ExpectOneBox(tk::MessageBoxIcon::kInfo, "Installing Session Plan",
                "Success (SMR layout 8x  for Elena_R)\n\nThe replaced files were kept in "
-               "Backups\\20261217-044500-plan-EXP-2.zip");
+               "Backups\\20261217-044500-plan-EXP-3.zip");
   EXPECT_EQ(b_.Bytes("CLIENTS/Elena_R/EXP/stages.8x"), written);
 }
 
@@ -329,7 +338,9 @@ TEST_F(SessionPlansGuiTest, ClientPlansAreInTheDataFolderTheEdictNames) {
   responder.Then(PickClient("SMR", "zz_test"));
   ASSERT_FALSE(fs::exists(moved / "zz_test/SMR/stages.8"));
   Install(b_, package_path);
-  ExpectOneBox(tk::MessageBoxIcon::kInfo, "Installing Session Plan", "Success (SMR layout 8  for zz_test)");
+  ExpectOneBox(tk::MessageBoxIcon::kInfo, "Installing Session Plan",
+               "Success (SMR layout 8  for zz_test)\n\nThe install can be undone from "
+               "Backups\\20261217-044500-plan-SMR.zip");
   EXPECT_EQ(testing::ReadFileBytes(moved / "zz_test/SMR/stages.8"), source);
   EXPECT_FALSE(fs::exists(b_.program + "/CLIENTS"));
 }
@@ -366,10 +377,13 @@ TEST_F(SessionPlansGuiTest, ATitleOutsideTheHostCodePageIsTypedStoredAsTextAndNa
     dialog.Press("Use this title");
   }));
   Install(b_, package_path);
-  ExpectOneBox(tk::MessageBoxIcon::kInfo, "Installing Session Plan", "Success (SMR layout 8 )");
+  ExpectOneBox(tk::MessageBoxIcon::kInfo, "Installing Session Plan",
+               "Success (SMR layout 8 )\n\nThe install can be undone from Backups\\20261217-044500-plan-SMR.zip");
   EXPECT_EQ(platform::ReadBytes(b_.program + "\\Preferences\\SMR\\stages$A$$$$$\xE9$B$$.8"), source);
   const auto b_after = b_.Files();
-  EXPECT_EQ(b_after.size(), b_before.size() + 1);  // that plan alone was added
+  // That plan alone was added, and the backup that lists it as new.
+  EXPECT_EQ(b_after.size(), b_before.size() + 2);
+  EXPECT_EQ(b_after.count(b_.File("Backups/20261217-044500-plan-SMR.zip")), 1u);
   for (const auto& [path, bytes] : b_before) EXPECT_EQ(b_after.at(path), bytes) << path;
 }
 

@@ -20,6 +20,7 @@
 #include "common/installation.h"
 #include "recording_reporter.h"
 #include "support/temp_dir.h"
+#include "transfer/backups.h"
 
 namespace vantrel::transfer {
 namespace {
@@ -231,9 +232,11 @@ TEST_P(CompatibilityTest, DecidesBetweenThePackageClassAndTheChosenOne) {
     EXPECT_EQ(reporter_.reports[0], (Report{true, "Installing Session Plan", "Improper format for session plan"}));
     EXPECT_EQ(Files(), before);
   } else {
-    EXPECT_EQ(reporter_.reports[0], (Report{false, "Installing Session Plan", "Success (" +
-                                                                                 std::string(row.package_class) +
-                                                                                 " layout 8 )"}));
+    // The pool plan is new: its backup can only undo the install.
+    EXPECT_EQ(reporter_.reports[0], (Report{false, "Installing Session Plan",
+                                            "Success (" + std::string(row.package_class) +
+                                                " layout 8 )\n\nThe install can be undone from Backups\\20261217-044500-plan-" +
+                                                std::string(row.chosen) + ".zip"}));
     EXPECT_EQ(dir_.Read("Preferences/" + std::string(row.chosen) + "/stages$p.8"),
               "1\tBaseline\r\n2\tRelax\r\n3\tEnd");
   }
@@ -295,7 +298,17 @@ TEST_F(SessionPlanFilesTest, AMissingClassFolderIsAnErrorNamingThePlanAndNoSucce
   EXPECT_TRUE(reporter_.reports[0].error);
   EXPECT_EQ(reporter_.reports[0].title, "Installing Session Plan");
   EXPECT_NE(reporter_.reports[0].text.find(missing.path), std::string::npos) << reporter_.reports[0].text;
-  EXPECT_EQ(Files(), before);
+  // Nothing was installed; only the backup kept before the write is new,
+  // and it lists the plan that was never created.
+  auto after = Files();
+  const std::string archive = (dir_ / "Backups" / "20261217-044500-plan-SMR.zip").string();
+  ASSERT_EQ(after.count(archive), 1u);
+  after.erase(archive);
+  EXPECT_EQ(after, before);
+  const Backup kept = ReadBackup(archive);
+  ASSERT_EQ(kept.files.size(), 1u);
+  EXPECT_EQ(kept.files[0].member, "program/CLIENTS/C1/SMR/stages.8");
+  EXPECT_FALSE(kept.files[0].existed);
 }
 
 TEST_F(SessionPlanFilesTest, AReadOnlyClassFolderIsAnErrorNamingThePoolPlan) {
