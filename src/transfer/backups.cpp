@@ -197,9 +197,12 @@ void EnsureBackupsFolder(const common::Installation& installation) {
   }
 }
 
-BackupError ArchiveDefect(std::string_view path, BackupErrorKind kind, const std::string& detail) {
-  return BackupError(kind, std::string(path) + ": " + std::string(BackupErrorText(kind)) +
-                               (detail.empty() ? "" : " (" + detail + ")"));
+BackupError ArchiveDefect(std::string_view path, BackupErrorKind kind, const std::string& detail,
+                          std::string data_folder = {}) {
+  return BackupError(kind,
+                     std::string(path) + ": " + std::string(BackupErrorText(kind)) +
+                         (detail.empty() ? "" : " (" + detail + ")"),
+                     std::move(data_folder));
 }
 
 bool IsDataMember(std::string_view member) { return member.starts_with(std::string(kDataRoot) + "/"); }
@@ -232,12 +235,10 @@ void CheckDataFolder(const common::Installation& installation, std::string_view 
   const std::string& recorded = *backup.data_folder;
   const std::string shown = platform::CutForMessage(platform::HostToUtf8(recorded));
   if (!platform::IsFolder(recorded)) {
-    throw BackupError(BackupErrorKind::kDataFolderGone,
-                      ArchiveDefect(archive_path, BackupErrorKind::kDataFolderGone,
-                                    "its client files come from the client data folder " + shown +
-                                        ", which does not exist; they can only be restored into that folder")
-                          .what(),
-                      recorded);
+    throw ArchiveDefect(archive_path, BackupErrorKind::kDataFolderGone,
+                        "its client files come from the client data folder " + shown +
+                            ", which does not exist; they can only be restored into that folder",
+                        recorded);
   }
   const std::string& current = installation.ClientDataFolder().str();
   bool same = false;
@@ -251,14 +252,11 @@ void CheckDataFolder(const common::Installation& installation, std::string_view 
     same = platform::SamePath(recorded, current);
   }
   if (!same) {
-    throw BackupError(BackupErrorKind::kOtherDataFolder,
-                      ArchiveDefect(archive_path, BackupErrorKind::kOtherDataFolder,
-                                    "its client files come from the client data folder " + shown +
-                                        ", and this installation's client data folder is " +
-                                        platform::HostToUtf8(current) + "; restore it with " + shown +
-                                        " as the client data folder")
-                          .what(),
-                      recorded);
+    throw ArchiveDefect(archive_path, BackupErrorKind::kOtherDataFolder,
+                        "its client files come from the client data folder " + shown +
+                            ", and this installation's client data folder is " + platform::HostToUtf8(current) +
+                            "; restore it with " + shown + " as the client data folder",
+                        recorded);
   }
 }
 

@@ -25,7 +25,7 @@
 //   class: SMR                       letters and digits
 //   date: 2026-12-17 04:45:00        local time of the install
 //   title: <text>                    the package's title, if known (UTF-8)
-//   data: D:\Shared\Clients            the client data folder of the "data/"
+//   data: D:\Shared\Clients          the client data folder of the "data/"
 //                                    files, as the installation named it
 //                                    (a relative host path made absolute),
 //                                    host bytes; written whenever a "data/"
@@ -160,19 +160,22 @@ struct KeptBackup {
 // archive (the others are listed as "new", so that an undo removes them),
 // with the installation's client data folder in the manifest's "data" line
 // when any of them lies there (a "data/" member), then prunes the folder
-// (PruneBackups with BackupsToKeep). The Backups folder is created when
-// missing (one that another install creates at the same moment is taken as
-// it is, not refused); the archive is built in memory and stored with the safe write, so
-// it is complete or absent. Its name is claimed by that write: when another
-// install (in another process) takes the name first, even while this one
-// writes, both archives stay and this one takes the next sequence; after 32
-// names lost that way it gives up with kCannotWrite. An archive is written
-// whenever the request lists at least one path, also when none of them
-// exists yet, so that every install can be undone; no value, and nothing
-// written, only for a request without paths. Throws BackupError: kCannotRead when a file to keep does not
-// read, kCannotWrite when the folder or the archive cannot be written (a file
-// named Backups in the way, no rights, a full disk), or when a path lies
-// outside the installation. On a throw nothing is left behind.
+// (PruneBackups with BackupsToKeep). An archive is written whenever the
+// request lists at least one path, also when none of them exists yet, so
+// that every install can be undone; no value, and nothing written, only for
+// a request without paths.
+//
+// The Backups folder is created when missing (one that another install
+// creates at the same moment is taken as it is, not refused); the archive
+// is built in memory and stored with the safe write, so it is complete or
+// absent. Its name is claimed by that write: when another install (in
+// another process) takes the name first, even while this one writes, both
+// archives stay and this one takes the next sequence; after 32 names lost
+// that way it gives up with kCannotWrite. Throws BackupError: kCannotRead
+// when a file to keep does not read, kCannotWrite when the folder or the
+// archive cannot be written (a file named Backups in the way, no rights, a
+// full disk), or when a path lies outside the installation. On a throw
+// nothing is left behind.
 std::optional<KeptBackup> KeepBackup(const common::Installation& installation, const BackupRequest& request);
 
 // The paragraph a success box adds after its own text when the install

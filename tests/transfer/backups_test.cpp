@@ -529,9 +529,9 @@ class BackupsDataFolderTest : public BackupsTest {
     dir_.Write("share/clients/C1/SMR/stages.8", "kept plan\r\n");
     dir_.Write("other/clients/C1/SMR/stages.8", "another client's plan\r\n");
     dir_.Write("Arvel/Clients/C1/SMR/stages.8", "the program folder's client\r\n");
+    const common::Installation site = DataSite(Path("share/clients"));
     const std::optional<KeptBackup> kept =
-        KeepBackup(DataSite(Path("share/clients")),
-                   {BackupKind::kPlan, "SMR", "", {DataSite(Path("share/clients")).ClientPlan("C1", "SMR", "8").str()}});
+        KeepBackup(site, {BackupKind::kPlan, "SMR", "", {site.ClientPlan("C1", "SMR", "8").str()}});
     ASSERT_TRUE(kept.has_value());
     archive_ = kept->path;
     dir_.Write("share/clients/C1/SMR/stages.8", "installed plan\r\n");
@@ -553,8 +553,8 @@ TEST_F(BackupsDataFolderTest, TheManifestRecordsTheClientDataFolderOfItsDataFile
 
   // Files of the program folder alone need no such line.
   dir_.Write("Arvel/Preferences/SMR/stages.8", "default\r\n");
-  const std::optional<KeptBackup> program_only =
-      KeepBackup(DataSite(Path("share/clients")), {BackupKind::kPlan, "SMR", "", {Path("Arvel/Preferences/SMR/stages.8")}});
+  const std::optional<KeptBackup> program_only = KeepBackup(
+      DataSite(Path("share/clients")), {BackupKind::kPlan, "SMR", "", {Path("Arvel/Preferences/SMR/stages.8")}});
   ASSERT_TRUE(program_only.has_value());
   EXPECT_THAT(formats::ReadArchiveFileMember(program_only->path, "manifest.txt"), Not(HasSubstr("data:")));
   EXPECT_EQ(ReadBackup(program_only->path).data_folder, std::nullopt);

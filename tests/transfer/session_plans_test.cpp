@@ -233,10 +233,11 @@ TEST_P(CompatibilityTest, DecidesBetweenThePackageClassAndTheChosenOne) {
     EXPECT_EQ(Files(), before);
   } else {
     // The pool plan is new: its backup can only undo the install.
-    EXPECT_EQ(reporter_.reports[0], (Report{false, "Installing Session Plan",
-                                            "Success (" + std::string(row.package_class) +
-                                                " layout 8 )\n\nThe install can be undone from Backups\\20261217-044500-plan-" +
-                                                std::string(row.chosen) + ".zip"}));
+    const std::string archive = "20261217-044500-plan-" + std::string(row.chosen) + ".zip";
+    EXPECT_EQ(reporter_.reports[0],
+              (Report{false, "Installing Session Plan",
+                      "Success (" + std::string(row.package_class) +
+                          " layout 8 )\n\nThe install can be undone from Backups\\" + archive}));
     EXPECT_EQ(dir_.Read("Preferences/" + std::string(row.chosen) + "/stages$p.8"),
               "1\tBaseline\r\n2\tRelax\r\n3\tEnd");
   }
