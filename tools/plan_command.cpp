@@ -103,10 +103,6 @@ int DiffOrInstallSteps(const std::vector<std::string>& args, bool install, const
   const std::string confirmation = transfer::ConfirmationText(package);
   out << platform::EscapeControlCharacters(confirmation.substr(0, confirmation.find('\n'))) << '\n';
 
-  // An install plans under the lock it writes under, so that what is shown
-  // is what is written, and no other install comes in between.
-  std::optional<transfer::InstallTransaction> transaction;
-  if (install && !facts.dry_run) transaction.emplace(installation);
   transfer::PlanDestination destination;
   if (client) {
     if (!platform::IsFolder(installation.ClientFolder(*client).str())) {
@@ -129,6 +125,10 @@ int DiffOrInstallSteps(const std::vector<std::string>& args, bool install, const
     return kExitBadPackage;
   }
   facts.destination = destination;
+  // An install compares and writes under one lock, so that what is shown
+  // is what is written, and no other install comes in between.
+  std::optional<transfer::InstallTransaction> transaction;
+  if (install && !facts.dry_run) transaction.emplace(installation);
 
   std::optional<std::vector<std::string>> before;
   try {

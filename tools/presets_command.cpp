@@ -156,7 +156,9 @@ int DiffOrInstallSteps(const std::vector<std::string>& args, bool install, const
   // An install plans under the lock it writes under, so that what is shown
   // is what is written, and no other install comes in between.
   std::optional<transfer::InstallTransaction> transaction;
-  if (install && !facts.dry_run) transaction.emplace(installation);
+  if (install && !facts.dry_run && transfer::ClassesCompatible(package.pclass, *chosen)) {
+    transaction.emplace(installation);
+  }
   ProgressLine progress(streams.prompt, ProgressLine::ForStandardError());
   transfer::PreparedPresetInstall prepared =
       transfer::PreparePresetInstall(installation, package, *chosen, reporter, &progress);

@@ -12,6 +12,7 @@
 #include "formats/memory_budget.h"
 #include "formats/settings_file.h"
 #include "formats/zip_archive.h"
+#include "platform/containment.h"
 #include "platform/files.h"
 #include "platform/host_text.h"
 #include "platform/win_path.h"
@@ -101,8 +102,8 @@ std::optional<NameKey> ParseArchiveName(std::string_view name) {
 }
 
 // Whether the entry at `path` in the Backups folder is one that pruning may
-// remove. The one place that decides it, so that it can be narrowed at once.
-bool IsRemovableArchive(const std::string& path) { return platform::IsRegularFile(path); }
+// remove: a plain file, never a link, whatever it leads to.
+bool IsRemovableArchive(const std::string& path) { return platform::IsPlainFile(path); }
 
 // A manifest's date "2026-12-17 04:45:00" as "20261217044500", comparable
 // with the time in an archive's name; no value for any other text.
@@ -799,27 +800,6 @@ RestorePlan PlanRestore(const common::Installation& installation, std::string_vi
     plan.steps.push_back(std::move(step));
   }
   return plan;
-}
-
-RestoreResult ApplyRestore(const common::Installation& installation, const RestorePlan& plan) {
-  RestoreResult result;
-  if (plan.steps.empty()) return result;
-  BackupRequest request{BackupKind::kRestore, plan.backup.pclass, "before restoring " + plan.archive_name, {}};
-  for (const RestoreStep& step : plan.steps) request.paths.push_back(step.path);
-  result.backup = KeepBackup(installation, request);
-  for (const RestoreStep& step : plan.steps) {
-    try {
-      if (step.action == RestoreAction::kRemove) {
-        platform::RemoveFile(step.path);
-      } else {
-        platform::WriteBytesSafely(step.path, plan.backup.files[step.file].bytes);
-      }
-      result.done.push_back(step.path);
-    } catch (const platform::FileError& error) {
-      result.failed.push_back({step.path, error.what()});
-    }
-  }
-  return result;
 }
 
 }  // namespace vantrel::transfer

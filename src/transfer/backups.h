@@ -273,22 +273,7 @@ struct RestorePlan {
 // ClientDataFolder().
 RestorePlan PlanRestore(const common::Installation& installation, std::string_view archive_path);
 
-struct RestoreResult {
-  std::optional<KeptBackup> backup;  // the files the restore replaced or removed
-  std::vector<std::string> done;     // paths put back or removed
-  struct Failure {
-    std::string path;
-    std::string what;
-  };
-  std::vector<Failure> failed;
-};
-
-// Carries the plan out: first keeps every file it will replace or remove
-// (KeepBackup, kind "restore", the class of the backup restored), then
-// writes each kept file back with the safe write and removes the files the
-// install had created. Throws BackupError when that backup cannot be
-// written: then nothing was changed. A file that then cannot be written or
-// removed is a failure of its own; the others still go on.
-RestoreResult ApplyRestore(const common::Installation& installation, const RestorePlan& plan);
+// A restore is carried out as every change of an installation is, whole or
+// not at all: CommitRestore (transfer/install_transaction.h).
 
 }  // namespace vantrel::transfer

@@ -186,7 +186,11 @@ std::string Listed(const std::vector<std::string>& failures) {
 // Puts the installation back from the archive `name`, then removes the
 // journal. Throws InstallError(kInterrupted) with the journal left in place
 // when that cannot be done.
-Recovery PutBackFromJournal(const common::Installation& installation, const std::string& name) {
+// `touched`, when given, limits the work to those files: a failure caught
+// in this process knows which files it reached, and a file it never reached
+// (one that could not be written at all) is left as it is.
+Recovery PutBackFromJournal(const common::Installation& installation, const std::string& name,
+                            const std::vector<std::string>* touched = nullptr) {
   const std::string journal = JournalFile(installation).str();
   const auto cannot = [&](const std::string& why) {
     return InstallError(InstallErrorKind::kInterrupted,
@@ -201,6 +205,12 @@ Recovery PutBackFromJournal(const common::Installation& installation, const std:
     plan = PlanRestore(installation, installation.BackupsFolder().Join(name).str());
   } catch (const BackupError& error) {
     throw cannot("its backup Backups\\" + Shown(name) + " does not read (" + Shown(error.what()) + ")");
+  }
+  if (touched != nullptr) {
+    std::erase_if(plan.steps, [&](const RestoreStep& step) {
+      return std::none_of(touched->begin(), touched->end(),
+                          [&](const std::string& path) { return platform::SamePath(path, step.path); });
+    });
   }
   Recovery recovery;
   recovery.archive = name;
@@ -226,7 +236,8 @@ Recovery PutBackFromJournal(const common::Installation& installation, const std:
 }
 
 // The recovery itself, the lock held.
-std::optional<Recovery> RecoverLocked(const common::Installation& installation) {
+std::optional<Recovery> RecoverLocked(const common::Installation& installation,
+                                      const std::vector<std::string>* touched = nullptr) {
   const std::string journal = JournalFile(installation).str();
   if (!platform::Exists(journal)) return std::nullopt;
   std::string text;
@@ -246,7 +257,7 @@ std::optional<Recovery> RecoverLocked(const common::Installation& installation) 
                            " names no backup of the Backups folder. It was left in place; check the "
                            "installation, then remove the journal.\n\nNothing was changed.");
   }
-  return PutBackFromJournal(installation, *archive);
+  return PutBackFromJournal(installation, *archive, touched);
 }
 
 platform::InstallLock OpenLocked(const common::Installation& installation, std::chrono::milliseconds wait) {
@@ -360,14 +371,24 @@ Committed InstallTransaction::Commit(BackupKind kind, std::string_view pclass, s
                        "The install's journal could not be written: " + Shown(error.what()) + "\n\nNothing was changed.");
   }
 
+  // Every new file is written beside its target before anything is removed
+  // or replaced, so that a file that cannot be written changes nothing.
   std::vector<std::string> failures;
   platform::SafeWriteBatch batch;
   for (const Change& change : changes) {
+    if (!change.bytes) continue;
     try {
-      if (change.bytes) {
-        batch.Add(change.path, *change.bytes);
-        committed.written.push_back(change.path);
-      } else if (platform::Exists(change.path)) {
+      batch.Add(change.path, *change.bytes);
+      committed.written.push_back(change.path);
+    } catch (const platform::FileError& error) {
+      failures.push_back(Shown(error.what()));
+      break;  // the rest would only be undone
+    }
+  }
+  for (const Change& change : changes) {
+    if (change.bytes || !failures.empty()) continue;
+    try {
+      if (platform::Exists(change.path)) {
         platform::RemoveFile(change.path);
         committed.removed.push_back(change.path);
       }
@@ -394,11 +415,19 @@ Committed InstallTransaction::Commit(BackupKind kind, std::string_view pclass, s
 
   // Never half an install: what was replaced goes back at once.
   std::string text = "These files could not be written:" + Listed(failures);
+  std::vector<std::string> touched = committed.written;
+  touched.insert(touched.end(), committed.removed.begin(), committed.removed.end());
   try {
-    RecoverLocked(installation_);
+    RecoverLocked(installation_, &touched);
   } catch (const InstallError& error) {
     throw InstallError(InstallErrorKind::kCannotWrite,
                        text + "\n\nPutting the installation back failed as well:\n" + error.what());
+  }
+  // The archive kept files of an install that did not happen: it would only
+  // mislead a later look at the backups.
+  try {
+    platform::RemoveFile(committed.backup.path);
+  } catch (const platform::FileError&) {
   }
   throw InstallError(InstallErrorKind::kCannotWrite,
                      text + "\n\nThe installation was put back as it was before; nothing was changed.");

@@ -335,6 +335,18 @@ PresetInstallResult WritePresetInstall(InstallTransaction& transaction, const Pr
 
 InstallOutcome InstallPresetPackage(const common::Installation& installation, const PresetPackage& package,
                                     std::string_view chosen, Reporter& reporter) {
+  // A refusal that needs no file is told before the installation is locked,
+  // once the folder is known to be one.
+  try {
+    CheckInstallation(installation);
+  } catch (const InstallError& error) {
+    reporter.Error(kInstallPresetsTitle, error.what());
+    return OutcomeOf(error.kind());
+  }
+  if (!ClassesCompatible(package.pclass, chosen)) {
+    reporter.Error(kInstallPresetsTitle, "Improper format for presets");
+    return InstallOutcome::kIncompatible;
+  }
   try {
     InstallTransaction transaction(installation);
     PreparedPresetInstall prepared = PreparePresetInstall(installation, package, chosen, reporter);

@@ -174,12 +174,21 @@ PlanInstallResult WriteSessionPlanInstall(InstallTransaction& transaction, const
 PlanInstallOutcome FinishSessionPlanInstall(const common::Installation& installation,
                                             const SessionPlanPackage& package, const PlanDestination& destination,
                                             Reporter& reporter) {
+  // The refusals are told before the installation is locked: they need no
+  // file of it but the preset file's presence. A folder that is no
+  // installation at all is told as such, never as a class that lacks a layout.
+  try {
+    CheckInstallation(installation);
+  } catch (const InstallError& error) {
+    reporter.Error(kInstallSessionPlanTitle, error.what());
+    return PlanOutcomeOf(error.kind());
+  }
+  if (const std::optional<PlanInstallOutcome> refused =
+          CheckSessionPlanInstall(installation, package, destination, reporter)) {
+    return *refused;
+  }
   try {
     InstallTransaction transaction(installation);
-    if (const std::optional<PlanInstallOutcome> refused =
-            CheckSessionPlanInstall(installation, package, destination, reporter)) {
-      return *refused;
-    }
     return WriteSessionPlanInstall(transaction, package, destination, reporter).outcome;
   } catch (const InstallError& error) {
     reporter.Error(kInstallSessionPlanTitle, error.what());

@@ -19,6 +19,9 @@
 namespace vantrel {
 namespace {
 
+// The installs' lock file: made by the first install, and left in place.
+inline bool IsInstallLock(const std::filesystem::path& path) { return path.filename() == "VantrelInstall.lock"; }
+
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using testing::ProcessResult;
@@ -30,7 +33,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
     const std::string relative = fs::relative(entry.path(), folder).generic_string();
-    if (entry.is_regular_file() && !relative.starts_with("Backups/")) files[relative] = ReadFileBytes(entry.path());
+    if (entry.is_regular_file() && !IsInstallLock(entry.path()) && !relative.starts_with("Backups/")) files[relative] = ReadFileBytes(entry.path());
   }
   return files;
 }
@@ -195,14 +198,14 @@ TEST_P(BackupsRefusalTest, AnswersItsCodeAndChangesNothing) {
 
   std::map<std::string, std::string> before;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(work_.path())) {
-    if (entry.is_regular_file()) before[entry.path().string()] = ReadFileBytes(entry.path());
+    if (entry.is_regular_file() && !IsInstallLock(entry.path())) before[entry.path().string()] = ReadFileBytes(entry.path());
   }
   const ProcessResult result = Tool(args);
   EXPECT_EQ(result.exit_code, GetParam().exit_code) << result.out << result.err;
   EXPECT_THAT(result.err, HasSubstr(GetParam().told));
   std::map<std::string, std::string> after;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(work_.path())) {
-    if (entry.is_regular_file()) after[entry.path().string()] = ReadFileBytes(entry.path());
+    if (entry.is_regular_file() && !IsInstallLock(entry.path())) after[entry.path().string()] = ReadFileBytes(entry.path());
   }
   EXPECT_EQ(after, before);
 }

@@ -25,6 +25,9 @@
 namespace vantrel {
 namespace {
 
+// The installs' lock file: made by the first install, and left in place.
+inline bool IsInstallLock(const std::filesystem::path& path) { return path.filename() == "VantrelInstall.lock"; }
+
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using testing::ProcessResult;
@@ -37,7 +40,7 @@ using testing::TempDir;
 std::map<std::string, std::string> Snapshot(const fs::path& folder) {
   std::map<std::string, std::string> files;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), folder).string()] = ReadFileBytes(entry.path());
+    if (entry.is_regular_file() && !IsInstallLock(entry.path())) files[fs::relative(entry.path(), folder).string()] = ReadFileBytes(entry.path());
   }
   return files;
 }
@@ -285,7 +288,7 @@ const ExitRow kExitRows[] = {
      "Installing Presets: No presets needed installation!"},
     {"PlanIntoAClientWithoutTheClassFolder",
      {"plan", "install", "@X", "--class", "EXP", "--client", "mfischer", "--program", "@P", "--yes"}, 5,
-     "Installing Session Plan: Could not write the session plan", "program/Clients/mfischer/EXP/stages.8x"},
+     "Installing Session Plan: These files could not be written:"},
     {"InstallWithoutTerminalOrYes", {"plan", "install", "@S", "--class", "SMR", "--default", "--program", "@P"}, 64,
      "standard input is not a terminal"},
     {"DryRunWritesNothing", {"plan", "install", "@S", "--class", "SMR", "--default", "--program", "@P", "--dry-run"},
@@ -449,7 +452,7 @@ const JsonRow kJsonRows[] = {
      "Not supported in this configuration of Arvel"},
     {"PlanIntoAClientWithoutTheClassFolder",
      {"plan", "install", "@X", "--class", "EXP", "--client", "mfischer", "--program", "@P", "--yes", "--json"}, 5,
-     "cannot_write", "Installing Session Plan: Could not write the session plan", true},
+     "cannot_write", "Installing Session Plan: These files could not be written:"},
     {"NoSuchClient", {"plan", "diff", "@S", "--class", "SMR", "--client", "nobody", "--program", "@P", "--json"}, 1,
      "failed", "there is no client nobody"},
     {"PresetPackageAsSessionPlan", {"plan", "diff", "@M", "--class", "SMR", "--default", "--program", "@P", "--json"},
@@ -466,17 +469,14 @@ INSTANTIATE_TEST_SUITE_P(Rows, TransferJsonTest, ::testing::ValuesIn(kJsonRows),
 // One row per install and output form. The tool runs under a file-size
 // limit that its small backup archive fits and the file it then rewrites
 // does not, so the backup is written and the install's own write fails (no
-// permissions involved: it holds for root too). The message keeps its own
-// text first; where files were replaced before the failure (presets) it then
-// names the backup, while a failed plan install replaced nothing and ends
-// with "Nothing was installed.". The plain output adds the backup line, the
-// JSON document its "backup" member; the archive holds the old bytes.
+// permissions involved: it holds for root too). Never half an install: every
+// file is put back as it was (the small preset file too), the message says
+// so, and the archive of an install that did not happen is gone again, so
+// neither the plain output nor the JSON document names a backup.
 struct LateFailureRow {
   const char* quirk;
-  bool presets;      // else a session plan
+  bool presets;  // else a session plan
   bool json;
-  const char* told;  // the start of the message, after the box's title
-  bool names_backup;  // the message ends by naming the backup
 };
 
 void PrintTo(const LateFailureRow& row, std::ostream* out) { *out << row.quirk; }
@@ -491,21 +491,21 @@ class TransferLateFailureTest : public TransferToolTest, public ::testing::WithP
   }
 };
 
-TEST_P(TransferLateFailureTest, TheBackupKeepsTheOldBytesAndTheMessageNamesItOnlyWhenFilesWereReplaced) {
+TEST_P(TransferLateFailureTest, AWriteThatFailsAfterTheBackupPutsEveryFileBack) {
 #ifdef _WIN32
   GTEST_SKIP() << "the file-size limit is a POSIX shell's";
 #else
   const LateFailureRow& row = GetParam();
   const std::string package = Out(row.presets ? "big.PRX" : "big.SPX");
   // The file that cannot be written is far above the limit; the other
-  // preset file is small and is written.
+  // preset file is small and could be written.
   const std::string big_file = to_ + (row.presets ? "/Preferences/SMR/presets.8" : "/Preferences/SMR/stages.8");
-  const std::string old_bytes = ReadFileBytes(big_file);
+  const std::map<std::string, std::string> before = Snapshot(to_);
   std::vector<std::string> args;
   if (row.presets) {
     formats::ConfigDict five = Values(ReadFileBytes(to_ + "/Preferences/SMR/presets.5"));
     five.Set("baseline.duration", "555");
-    formats::ConfigDict eight = Values(old_bytes);
+    formats::ConfigDict eight = Values(ReadFileBytes(big_file));
     eight.Set("baseline.notes", std::string(300000, 'x'));
     transfer::WritePresetPackage(package, {{"Big", false}, "SMR", {{"5", five}, {"8", eight}}});
     args = {"presets", "install", package, "--class", "SMR", "--program", to_, "--yes"};
@@ -518,54 +518,36 @@ TEST_P(TransferLateFailureTest, TheBackupKeepsTheOldBytesAndTheMessageNamesItOnl
 
   const ProcessResult result = LimitedTool(args);
   EXPECT_EQ(result.exit_code, 5) << result.out << result.err;
-  std::string backup;
   std::string message;
   if (row.json) {
     EXPECT_EQ(result.err, "");
     JsonValue document;
     ASSERT_NO_THROW(document = ParseJson(result.out)) << result.out;
     EXPECT_EQ(document["outcome"].String(), "cannot_write");
-    ASSERT_FALSE(document["backup"].IsNull()) << result.out;
-    backup = document["backup"].String();
+    EXPECT_TRUE(document["backup"].IsNull()) << result.out;
     message = document["message"].String();
   } else {
-    const std::size_t line = result.out.find("backup: ");
-    ASSERT_NE(line, std::string::npos) << result.out;
-    backup = result.out.substr(line + 8, result.out.find('\n', line) - line - 8);
+    EXPECT_EQ(result.out.find("backup: "), std::string::npos) << result.out;
     message = result.err;
   }
   const std::string title = row.presets ? "Installing Presets: " : "Installing Session Plan: ";
-  EXPECT_THAT(message, HasSubstr(title + row.told));
-  const std::string note = "\n\nThe replaced files were kept in Backups\\" + fs::path(backup).filename().string();
-  if (row.names_backup) {
-    EXPECT_THAT(message, HasSubstr(note));
-    EXPECT_LT(message.find(title + row.told), message.find(note));
-  } else {
-    EXPECT_THAT(message, ::testing::Not(HasSubstr("The replaced files were kept")));
-    EXPECT_TRUE(std::string_view(message).ends_with("\n\nNothing was installed.") ||
-                std::string_view(message).ends_with("\n\nNothing was installed.\n"))
-        << message;
-  }
-
-  EXPECT_EQ(ReadFileBytes(big_file), old_bytes);
-  const transfer::Backup kept = transfer::ReadBackup(backup);
-  const std::string member = row.presets ? "program/Preferences/SMR/presets.8" : "program/Preferences/SMR/stages.8";
-  bool found = false;
-  for (const transfer::BackupFile& file : kept.files) {
-    if (Slashed(file.member) == member) {
-      found = true;
-      EXPECT_EQ(file.bytes, old_bytes);
-    }
-  }
-  EXPECT_TRUE(found) << "no " << member << " in " << backup;
+  EXPECT_THAT(message, HasSubstr(title + "These files could not be written:"));
+  EXPECT_THAT(message, HasSubstr(fs::path(big_file).filename().string()));
+  EXPECT_THAT(message, HasSubstr("The installation was put back as it was before; nothing was changed."));
+  std::map<std::string, std::string> after = Snapshot(to_);
+  std::erase_if(after, [](const auto& file) { return file.first.starts_with("Backups"); });
+  std::map<std::string, std::string> expected = before;
+  std::erase_if(expected, [](const auto& file) { return file.first.starts_with("Backups"); });
+  EXPECT_EQ(after, expected);
+  EXPECT_TRUE(!fs::exists(fs::path(to_) / "Backups") || fs::is_empty(fs::path(to_) / "Backups"));
 #endif
 }
 
 const LateFailureRow kLateFailureRows[] = {
-    {"PresetInstall", true, false, "Could not write these preset files:", true},
-    {"PresetInstallAsJson", true, true, "Could not write these preset files:", true},
-    {"PlanInstall", false, false, "Could not write the session plan", false},
-    {"PlanInstallAsJson", false, true, "Could not write the session plan", false},
+    {"PresetInstall", true, false},
+    {"PresetInstallAsJson", true, true},
+    {"PlanInstall", false, false},
+    {"PlanInstallAsJson", false, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, TransferLateFailureTest, ::testing::ValuesIn(kLateFailureRows),

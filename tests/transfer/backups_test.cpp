@@ -14,6 +14,7 @@
 #include <functional>
 #include <latch>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -29,11 +30,15 @@
 #endif
 #include "recording_reporter.h"
 #include "support/temp_dir.h"
+#include "transfer/install_transaction.h"
 #include "transfer/presets.h"
 #include "transfer/session_plans.h"
 
 namespace vantrel::transfer {
 namespace {
+
+// The installs' lock file: made by the first install, and left in place.
+inline bool IsInstallLock(const std::filesystem::path& path) { return path.filename() == "VantrelInstall.lock"; }
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
@@ -62,12 +67,19 @@ class BackupsTest : public ::testing::Test {
     clients::ResetLayoutCatalogue();
   }
   common::Installation Site() const { return common::Installation(dir_.path().string()); }
+  // A change of the installation as the menu and the tool make it: one
+  // transaction, opened afresh.
+  std::unique_ptr<InstallTransaction> Transaction() const { return std::make_unique<InstallTransaction>(Site()); }
+  static std::optional<Committed> Restore(const common::Installation& site, const RestorePlan& plan) {
+    InstallTransaction transaction(site);
+    return CommitRestore(transaction, plan);
+  }
   std::string Path(std::string_view relative) const { return (dir_ / relative).string(); }
   // Every file below the folder with its bytes.
   std::map<std::string, std::string> Files() const {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(dir_.path())) {
-      if (entry.is_regular_file()) {
+      if (entry.is_regular_file() && !IsInstallLock(entry.path())) {
         files[fs::relative(entry.path(), dir_.path()).generic_string()] = testing::ReadFileBytes(entry.path());
       }
     }
@@ -133,8 +145,7 @@ TEST_F(BackupsTest, OnlyNewFilesAreKeptAsAListSoThatTheInstallCanBeUndone) {
   EXPECT_FALSE(backup.files[0].existed);
 
   dir_.Write("Preferences/SMR/stages$new.8", "installed\r\n");
-  const RestoreResult undone = ApplyRestore(Site(), PlanRestore(Site(), kept->path));
-  EXPECT_TRUE(undone.failed.empty());
+  Restore(Site(), PlanRestore(Site(), kept->path));
   EXPECT_FALSE(fs::exists(dir_ / "Preferences/SMR/stages$new.8"));
 }
 
@@ -309,22 +320,22 @@ TEST_F(BackupsTest, AnInstallWhoseBackupCannotBeWrittenReplacesNothing) {
   PresetPackage presets{{"t", false}, "SMR", {{"8", formats::ConfigDict{{"baseline.duration", "90"}}}}};
   RecordingReporter reporter;
   const PresetInstallResult preset_result =
-      WritePresetInstall(Site(), presets, "SMR", PlanPresetInstall(Site(), "SMR", presets), reporter);
+      WritePresetInstall(*Transaction(), presets, "SMR", PlanPresetInstall(Site(), "SMR", presets), reporter);
   EXPECT_EQ(preset_result.outcome, InstallOutcome::kBackupFailed);
   EXPECT_EQ(preset_result.backup, std::nullopt);
 
   SessionPlanPackage plan{{"p", false}, "SMR", "8", {"1\tNew\n"}};
   const PlanInstallResult plan_result =
-      WriteSessionPlanInstall(Site(), plan, PoolDestination(Site(), "SMR", "8", std::nullopt), reporter);
+      WriteSessionPlanInstall(*Transaction(), plan, PoolDestination(Site(), "SMR", "8", std::nullopt), reporter);
   EXPECT_EQ(plan_result.outcome, PlanInstallOutcome::kBackupFailed);
 
   ASSERT_EQ(reporter.reports.size(), 2u);
   EXPECT_TRUE(reporter.reports[0].error);
   EXPECT_EQ(reporter.reports[0].title, "Installing Presets");
   EXPECT_THAT(reporter.reports[0].text, HasSubstr("could not be kept in a backup"));
-  EXPECT_THAT(reporter.reports[0].text, HasSubstr("No preset file was changed."));
+  EXPECT_THAT(reporter.reports[0].text, HasSubstr("Nothing was changed."));
   EXPECT_EQ(reporter.reports[1].title, "Installing Session Plan");
-  EXPECT_THAT(reporter.reports[1].text, HasSubstr("Nothing was installed."));
+  EXPECT_THAT(reporter.reports[1].text, HasSubstr("Nothing was changed."));
   EXPECT_EQ(Files(), before);
 }
 
@@ -334,7 +345,7 @@ TEST_F(BackupsTest, AnInstallThatCreatesOnlyNewFilesCanBeUndone) {
   SessionPlanPackage plan{{"p", false}, "SMR", "8", {"1\tNew\n"}};
   RecordingReporter reporter;
   const PlanInstallResult result =
-      WriteSessionPlanInstall(Site(), plan, PoolDestination(Site(), "SMR", "8", "Fresh"), reporter);
+      WriteSessionPlanInstall(*Transaction(), plan, PoolDestination(Site(), "SMR", "8", "Fresh"), reporter);
   EXPECT_EQ(result.outcome, PlanInstallOutcome::kInstalled);
   ASSERT_TRUE(result.backup.has_value());
   EXPECT_EQ(reporter.reports[0].text,
@@ -344,7 +355,7 @@ TEST_F(BackupsTest, AnInstallThatCreatesOnlyNewFilesCanBeUndone) {
   EXPECT_EQ(backup.files[0].member, "program/Preferences/SMR/stages$Fresh.8");
   EXPECT_FALSE(backup.files[0].existed);
 
-  ApplyRestore(Site(), PlanRestore(Site(), *result.backup));
+  Restore(Site(), PlanRestore(Site(), *result.backup));
   auto now = Files();
   std::erase_if(now, [](const auto& file) { return file.first.starts_with("Backups/"); });
   EXPECT_EQ(now, before);
@@ -363,7 +374,7 @@ TEST_F(BackupsTest, RestoreReturnsTheExactPriorBytesAndCanItselfBeUndone) {
                          {"5", formats::ConfigDict{{"baseline.duration", "45"}}}}};
   RecordingReporter reporter;
   const PresetInstallResult installed =
-      WritePresetInstall(Site(), presets, "SMR", PlanPresetInstall(Site(), "SMR", presets), reporter);
+      WritePresetInstall(*Transaction(), presets, "SMR", PlanPresetInstall(Site(), "SMR", presets), reporter);
   ASSERT_EQ(installed.outcome, InstallOutcome::kUpdated);
   ASSERT_TRUE(installed.backup.has_value());
   auto after_install = Files();
@@ -371,11 +382,10 @@ TEST_F(BackupsTest, RestoreReturnsTheExactPriorBytesAndCanItselfBeUndone) {
   const RestorePlan plan = PlanRestore(Site(), *installed.backup);
   EXPECT_EQ(plan.steps.size(), 2u);
   EXPECT_EQ(plan.already, 0u);
-  const RestoreResult restored = ApplyRestore(Site(), plan);
-  EXPECT_TRUE(restored.failed.empty());
-  EXPECT_EQ(restored.done.size(), 2u);
-  ASSERT_TRUE(restored.backup.has_value());
-  EXPECT_EQ(restored.backup->name, "20261217-044500-restore-SMR-2.zip");
+  const std::optional<Committed> restored = Restore(Site(), plan);
+  ASSERT_TRUE(restored.has_value());
+  EXPECT_EQ(restored->written.size() + restored->removed.size(), 2u);
+  EXPECT_EQ(restored->backup.name, "20261217-044500-restore-SMR-2.zip");
   auto now = Files();
   for (const auto& [name, bytes] : before) EXPECT_EQ(now.at(name), bytes) << name;
 
@@ -383,7 +393,7 @@ TEST_F(BackupsTest, RestoreReturnsTheExactPriorBytesAndCanItselfBeUndone) {
   EXPECT_TRUE(PlanRestore(Site(), *installed.backup).steps.empty());
 
   // The restore's own backup holds the installed files.
-  ApplyRestore(Site(), PlanRestore(Site(), restored.backup->path));
+  Restore(Site(), PlanRestore(Site(), restored->backup.path));
   now = Files();
   for (const auto& [name, bytes] : after_install) {
     if (!name.starts_with("Backups/")) {
@@ -399,12 +409,13 @@ TEST_F(BackupsTest, RestoreRemovesAFileTheInstallCreated) {
   ASSERT_TRUE(kept);
   dir_.Write("Preferences/SMR/stages.8", "new\r\n");
   dir_.Write("Preferences/SMR/x.8", "created\r\n");
-  const RestoreResult result = ApplyRestore(Site(), PlanRestore(Site(), kept->path));
-  EXPECT_EQ(result.done.size(), 2u);
+  const std::optional<Committed> result = Restore(Site(), PlanRestore(Site(), kept->path));
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->written.size() + result->removed.size(), 2u);
   EXPECT_EQ(dir_.Read("Preferences/SMR/stages.8"), "old\r\n");
   EXPECT_FALSE(fs::exists(dir_ / "Preferences/SMR/x.8"));
   // The removed file is in the restore's backup, so that it can come back.
-  const Backup undo = ReadBackup(result.backup->path);
+  const Backup undo = ReadBackup(result->backup.path);
   ASSERT_EQ(undo.files.size(), 2u);
   EXPECT_EQ(undo.files[1].bytes, "created\r\n");
 }
@@ -481,9 +492,23 @@ TEST_F(BackupsLargeRestoreTest, PlansEveryNameOfAFolderOfThousands) {
   EXPECT_EQ(steps, expected);
   EXPECT_EQ(plan.already, plan.backup.files.size() - expected.size());
 
-  // Carried out, the steps remove the files the names found, and only them.
-  const RestoreResult result = ApplyRestore(Site(), plan);
-  ASSERT_EQ(result.failed.size(), 1u);  // Missing\x.8: its folder is gone too
+  // Carried out, whole or not at all: Missing\x.8 cannot be put back, its
+  // folder being gone too, so nothing changes; with the folder there, the
+  // steps remove the files the names found, and only them.
+  const auto before = Files();
+  try {
+    Restore(Site(), plan);
+    ADD_FAILURE() << "a restore with a file that cannot be written went through";
+  } catch (const InstallError& error) {
+    EXPECT_EQ(error.kind(), InstallErrorKind::kCannotWrite);
+    EXPECT_THAT(error.what(), HasSubstr("nothing was changed"));
+  }
+  auto after = Files();
+  std::erase_if(after, [](const auto& file) { return file.first.starts_with("Backups/"); });
+  EXPECT_EQ(after, before);
+  fs::create_directories(dir_ / "Missing");
+  Restore(Site(), plan);
+  EXPECT_EQ(dir_.Read("Missing/x.8"), "x");
   for (int i = 0; i < kFiles; ++i) {
     EXPECT_EQ(fs::exists(dir_ / "Preferences/SMR" / Numbered("f", i, ".8")), i % 100 != 0) << i;
   }
@@ -598,7 +623,7 @@ TEST_P(BackupsDataFolderRowTest, RestoresOnlyIntoTheRecordedClientDataFolder) {
   if (!row.refused) {
     const RestorePlan plan = PlanRestore(site, archive_);
     ASSERT_EQ(plan.steps.size(), 1u);
-    ApplyRestore(site, plan);
+    Restore(site, plan);
     EXPECT_EQ(dir_.Read("share/clients/C1/SMR/stages.8"), "kept plan\r\n");
   } else {
     try {
@@ -642,7 +667,7 @@ TEST_F(BackupsDataFolderTest, AnArchiveWithoutADataLineRestoresIntoTheInstallati
   const RestorePlan plan = PlanRestore(site, old);
   EXPECT_EQ(plan.backup.data_folder, std::nullopt);
   ASSERT_EQ(plan.steps.size(), 1u);
-  ApplyRestore(site, plan);
+  Restore(site, plan);
   EXPECT_EQ(dir_.Read("other/clients/C1/SMR/stages.8"), "old archive's plan\r\n");
 }
 

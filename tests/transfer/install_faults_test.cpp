@@ -199,6 +199,20 @@ TEST_F(InstallFaultsTest, AnInstallFlushesAFixedNumberOfTimesWhateverItsFileCoun
   EXPECT_LE(flushes, 6) << flushes << " flushes for " << kLayouts << " files";
 }
 
+// Pruning removes plain archives only: a link named like an old archive
+// stays, and so does what it leads to.
+TEST_F(InstallFaultsTest, PruningRemovesNoLinkNamedLikeAnArchive) {
+  testing::TempDir outside;
+  outside.Write("theirs.zip", "theirs");
+  dir_.Write("Backups/Backups.ini", "[Backups]\r\nKeep = 1\r\n");
+  const fs::path link = dir_ / "Backups/20200101-000000-presets-SMR.zip";
+  fs::create_symlink(outside / "theirs.zip", link);
+  RecordingReporter reporter;
+  ASSERT_EQ(InstallPresetPackage(Site(), Package("new"), "SMR", reporter), InstallOutcome::kUpdated);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(outside.Read("theirs.zip"), "theirs");
+}
+
 // Where each link leads, and which change would follow it.
 struct LinkRow {
   const char* name;

@@ -312,7 +312,9 @@ TEST_F(PresetsGuiTest, ThePreviewPlanIsWhatTheMenuInstallThenWrites) {
 // Two files to replace, both kept in the backup; one is then written and
 // the other cannot be: the error box names both as before, then the backup
 // that holds what was replaced.
-TEST_F(PresetsGuiTest, AWriteThatFailsAfterTheBackupNamesTheBackup) {
+// Never half an install: a file that cannot be written after the backup was
+// kept leaves every file as it was, and the box says so.
+TEST_F(PresetsGuiTest, AWriteThatFailsAfterTheBackupChangesNothing) {
   tk::ScopedNativeDialogs scoped(native_);
   formats::ConfigDict changed5 = a_.Presets("SMR", "5");
   changed5.Set("baseline.duration", "555");
@@ -321,7 +323,6 @@ TEST_F(PresetsGuiTest, AWriteThatFailsAfterTheBackupNamesTheBackup) {
   const std::string path = a_.program + "/Export/partly.PRX";
   WritePresetPackage(path, {{"Partly", false}, "SMR", {{"5", changed5}, {"8", changed8}}});
   const std::string old5 = testing::ReadFileBytes(b_.PresetFile("SMR", "5"));
-  const std::string old8 = testing::ReadFileBytes(b_.PresetFile("SMR", "8"));
   testing::FolderAfterFirstSafeWrite blocked(b_.PresetFile("SMR", "8"));
 
   ScriptedResponder responder;
@@ -333,19 +334,16 @@ TEST_F(PresetsGuiTest, AWriteThatFailsAfterTheBackupNamesTheBackup) {
 
   const common::Installation installation(b_.program);
   ASSERT_EQ(native_.message_requests.size(), 1u);
+  EXPECT_EQ(native_.message_requests[0].title, "Installing Presets");
   EXPECT_EQ(native_.message_requests[0].icon, tk::MessageBoxIcon::kError);
-  EXPECT_EQ(native_.message_requests[0].message,
-            "Could not write these preset files:\n" + installation.PresetFile("SMR", "8").str() +
-                "\n\nThese preset files were updated:\n" + installation.PresetFile("SMR", "5").str() +
-                "\n\nThe replaced files were kept in Backups\\20261217-044500-presets-SMR.zip");
-  const formats::ConfigDict updated5 = b_.Presets("SMR", "5");
-  ASSERT_NE(updated5.Find("baseline.duration"), nullptr);
-  EXPECT_EQ(*updated5.Find("baseline.duration"), "555");
-  const Backup kept = ReadBackup(b_.program + "/Backups/20261217-044500-presets-SMR.zip");
-  std::map<std::string, std::string> bytes;
-  for (const BackupFile& file : kept.files) bytes[file.member] = file.bytes;
-  EXPECT_EQ(bytes, (std::map<std::string, std::string>{{"program/Preferences/SMR/presets.5", old5},
-                                                      {"program/Preferences/SMR/presets.8", old8}}));
+  const std::string& message = native_.message_requests[0].message;
+  EXPECT_TRUE(message.starts_with("These files could not be written:\n" + installation.PresetFile("SMR", "8").str()))
+      << message;
+  EXPECT_TRUE(message.ends_with("\n\nThe installation was put back as it was before; nothing was changed."))
+      << message;
+  EXPECT_EQ(testing::ReadFileBytes(b_.PresetFile("SMR", "5")), old5);
+  EXPECT_FALSE(fs::exists(b_.program + "/VantrelInstall.journal"));
+  EXPECT_FALSE(fs::exists(b_.program + "/Backups/20261217-044500-presets-SMR.zip"));
 }
 
 struct RefusedPackage {

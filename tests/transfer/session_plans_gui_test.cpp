@@ -25,6 +25,9 @@
 namespace vantrel::transfer {
 namespace {
 
+// The installs' lock file: made by the first install, and left in place.
+inline bool IsInstallLock(const std::filesystem::path& path) { return path.filename() == "VantrelInstall.lock"; }
+
 using testing::DialogDriver;
 using testing::FakeNativeDialogs;
 using testing::ScriptedResponder;
@@ -50,7 +53,7 @@ struct Installation {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(program)) {
       const std::string name = entry.path().filename().string();
-      if (entry.is_regular_file() && name != "Clients.index" && name != "CLIENT") {
+      if (entry.is_regular_file() && !IsInstallLock(entry.path()) && name != "Clients.index" && name != "CLIENT") {
         files[entry.path().string()] = testing::ReadFileBytes(entry.path());
       }
     }
@@ -441,11 +444,13 @@ TEST_F(SessionPlansGuiTest, RefusalsComeAfterEveryQuestionAndWriteNothing) {
 // error box says so first, then where the kept file is.
 // The one file is written safely, so a failed write replaced nothing: the
 // box does not send the user to the backup, which still holds the old plan.
-TEST_F(SessionPlansGuiTest, AWriteThatFailsAfterTheBackupKeepsItButDoesNotSendTheUserThere) {
+// A plan that cannot be written after its backup was kept changes nothing;
+// the box says so, and the archive of an install that did not happen is
+// gone again.
+TEST_F(SessionPlansGuiTest, AWriteThatFailsAfterTheBackupChangesNothing) {
   tk::ScopedNativeDialogs scoped(native_);
   const std::string package_path = a_.program + "/Export/relax.SPX";
   WriteSessionPlanPackage(package_path, {{"Relax", false}, "SMR", "8x", {"1\tRelax\t300\n"}});
-  const std::string old_default = b_.Bytes("Preferences/EXP/stages.8x");
   testing::FolderAfterFirstSafeWrite blocked(b_.File("Preferences/EXP/stages.8x"));
 
   ScriptedResponder responder;
@@ -460,12 +465,9 @@ TEST_F(SessionPlansGuiTest, AWriteThatFailsAfterTheBackupKeepsItButDoesNotSendTh
   EXPECT_EQ(native_.message_requests[0].icon, tk::MessageBoxIcon::kError);
   const std::string& text = native_.message_requests[0].message;
   const std::string path = common::Installation(b_.program).DefaultPlan("EXP", "8x").str();
-  EXPECT_TRUE(text.starts_with("Could not write the session plan " + path + ":\n")) << text;
-  EXPECT_TRUE(text.ends_with("\n\nNothing was installed.")) << text;
-  EXPECT_EQ(text.find("Backups"), std::string::npos) << text;
-  const Backup kept = ReadBackup(b_.program + "/Backups/20261217-044500-plan-EXP.zip");
-  ASSERT_EQ(kept.files.size(), 1u);
-  EXPECT_EQ(kept.files[0].bytes, old_default);
+  EXPECT_TRUE(text.starts_with("These files could not be written:\n" + path)) << text;
+  EXPECT_TRUE(text.ends_with("\n\nThe installation was put back as it was before; nothing was changed.")) << text;
+  EXPECT_FALSE(std::filesystem::exists(b_.program + "/Backups/20261217-044500-plan-EXP.zip"));
 }
 
 TEST_F(SessionPlansGuiTest, ExportEndsSilentlyWithoutAStagesFileForTheLayout) {

@@ -25,6 +25,9 @@
 namespace vantrel::transfer {
 namespace {
 
+// The installs' lock file: made by the first install, and left in place.
+inline bool IsInstallLock(const std::filesystem::path& path) { return path.filename() == "VantrelInstall.lock"; }
+
 namespace fs = std::filesystem;
 
 using testing::RecordingReporter;
@@ -193,7 +196,7 @@ class SessionPlanFilesTest : public ::testing::Test {
   std::map<std::string, std::string> Files() const {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(dir_.path())) {
-      if (entry.is_regular_file()) files[entry.path().string()] = testing::ReadFileBytes(entry.path());
+      if (entry.is_regular_file() && !IsInstallLock(entry.path())) files[entry.path().string()] = testing::ReadFileBytes(entry.path());
     }
     return files;
   }
@@ -299,17 +302,12 @@ TEST_F(SessionPlanFilesTest, AMissingClassFolderIsAnErrorNamingThePlanAndNoSucce
   EXPECT_TRUE(reporter_.reports[0].error);
   EXPECT_EQ(reporter_.reports[0].title, "Installing Session Plan");
   EXPECT_NE(reporter_.reports[0].text.find(missing.path), std::string::npos) << reporter_.reports[0].text;
-  // Nothing was installed; only the backup kept before the write is new,
-  // and it lists the plan that was never created.
+  // Nothing was installed, and the archive kept for an install that did not
+  // happen is gone again: the installation is as before.
   auto after = Files();
-  const std::string archive = (dir_ / "Backups" / "20261217-044500-plan-SMR.zip").string();
-  ASSERT_EQ(after.count(archive), 1u);
-  after.erase(archive);
+  std::erase_if(after, [&](const auto& file) { return file.first.starts_with((dir_ / "Backups").string()); });
   EXPECT_EQ(after, before);
-  const Backup kept = ReadBackup(archive);
-  ASSERT_EQ(kept.files.size(), 1u);
-  EXPECT_EQ(kept.files[0].member, "program/CLIENTS/C1/SMR/stages.8");
-  EXPECT_FALSE(kept.files[0].existed);
+  EXPECT_FALSE(fs::exists(dir_ / "Backups" / "20261217-044500-plan-SMR.zip"));
 }
 
 TEST_F(SessionPlanFilesTest, AReadOnlyClassFolderIsAnErrorNamingThePoolPlan) {
