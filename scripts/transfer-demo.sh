@@ -8,6 +8,9 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 T=${1:-$here/build/tools/vantrel-tool}
+# The tool is run from the work folder: a path given relative to here must
+# still name it there.
+case "$T" in /*) ;; *) T=$(cd "$(dirname "$T")" && pwd)/$(basename "$T") ;; esac
 work=${2:-$(mktemp -d)}
 mkdir -p "$work"
 cd "$work"
@@ -28,6 +31,20 @@ snapshot() {
 }
 snapshot >before.sums
 
+# Compares the installation with before.sums (FILE: where its sums go): says
+# WHAT when it is the same, else shows the difference, says WHY and ends.
+# Usage: same_as_before FILE WHAT WHY
+same_as_before() {
+  snapshot >"$1"
+  if cmp -s before.sums "$1"; then
+    echo "transfer-demo: $2; $B is byte for byte as before"
+  else
+    diff before.sums "$1" >&2 || true
+    echo "transfer-demo: $3" >&2
+    exit 1
+  fi
+}
+
 "$T" presets export --class SMR --layouts 5,8 --title "Clinic presets" --program "$A" moved.PRX
 "$T" plan export --client Bob --class SMR --layout 8 --title "Beta plan 2" --program "$A" plan.SPX
 "$T" presets install moved.PRX --class SMR --program "$B" --yes | tee presets.out
@@ -40,14 +57,7 @@ plan_backup=$(sed -n 's/^backup: //p' plan.out)
 "$T" backups restore "$presets_backup" --program "$B" --yes
 "$T" backups restore "$plan_backup" --program "$B" --yes
 
-snapshot >after.sums
-if cmp -s before.sums after.sums; then
-  echo "transfer-demo: both installs undone; $B is byte for byte as before"
-else
-  diff before.sums after.sums >&2 || true
-  echo "transfer-demo: the restored installation differs from the one before the installs" >&2
-  exit 1
-fi
+same_as_before after.sums "both installs undone" "the restored installation differs from the one before the installs"
 
 # An install killed in the middle: the kill comes as soon as its journal is
 # there, so some files may be new and others old. The next command that
@@ -82,11 +92,5 @@ if [ "$code" -ne 9 ] || [ -e "$B/VantrelInstall.journal" ]; then
   echo "transfer-demo: the next command did not put the interrupted install back (exit $code)" >&2
   exit 1
 fi
-snapshot >recovered.sums
-if cmp -s before.sums recovered.sums; then
-  echo "transfer-demo: the interrupted install was put back; $B is byte for byte as before"
-else
-  diff before.sums recovered.sums >&2 || true
-  echo "transfer-demo: the installation after the recovery differs from the one before" >&2
-  exit 1
-fi
+same_as_before recovered.sums "the interrupted install was put back" \
+  "the installation after the recovery differs from the one before"
