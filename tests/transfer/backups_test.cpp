@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <latch>
 #include <map>
 #include <memory>
 #include <set>
@@ -284,13 +283,16 @@ TEST_F(BackupsTest, InstallsStartedTogetherShareTheBackupsFolderTheyCreate) {
   constexpr int kInstalls = 4;
   for (int round = 0; round < 3; ++round) {
     fs::remove_all(dir_ / "Backups");
-    std::latch start(kInstalls);
+    // A plain counter rather than std::latch: the latch's wait never returns
+    // in the Windows build under Wine.
+    std::atomic<int> waiting{kInstalls};
     std::vector<std::optional<KeptBackup>> kept(kInstalls);
     std::vector<std::string> errors(kInstalls);
     std::vector<std::thread> installs;
     for (int i = 0; i < kInstalls; ++i) {
       installs.emplace_back([&, i] {
-        start.arrive_and_wait();
+        waiting.fetch_sub(1);
+        while (waiting.load() > 0) std::this_thread::yield();
         try {
           kept[i] = KeepBackup(Site(), {BackupKind::kPlan, "SMR", "", {Path("Preferences/SMR/stages.8")}});
         } catch (const BackupError& error) {
