@@ -245,7 +245,10 @@ void CheckDataFolder(const common::Installation& installation, std::string_view 
   bool same = false;
   if (platform::IsFolder(current)) {
     try {
-      same = platform::AbsoluteHostPath(recorded) == platform::AbsoluteHostPath(current);
+      // Windows keeps the letter case typed; its names are compared without it.
+      const std::string a = platform::AbsoluteHostPath(recorded);
+      const std::string b = platform::AbsoluteHostPath(current);
+      same = a == b || platform::SamePath(a, b);
     } catch (const platform::FileError&) {
       same = false;
     }

@@ -138,8 +138,10 @@ std::size_t RemoveTemporaries(const std::vector<std::string>& paths) {
     names_by_folder[file.Parent().str()].push_back(file.Name());
   }
   std::size_t removed = 0;
-  for (const auto& [folder, names] : names_by_folder) {
-    removed += RemoveTemporariesIn(folder, [&](std::string_view target) {
+  for (const auto& entry : names_by_folder) {
+    // A structured binding cannot be captured by every compiler we build with.
+    const std::vector<std::string>& names = entry.second;
+    removed += RemoveTemporariesIn(entry.first, [&](std::string_view target) {
       return std::any_of(names.begin(), names.end(),
                          [&](const std::string& name) { return platform::SameName(target, name); });
     });

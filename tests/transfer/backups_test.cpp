@@ -592,6 +592,9 @@ TEST_F(BackupsDataFolderTest, TheManifestRecordsTheClientDataFolderOfItsDataFile
 // another client data folder.
 TEST_F(BackupsDataFolderTest, ARelativeClientDataFolderIsRecordedAbsolute) {
   const std::string relative = fs::relative(dir_ / "share/clients", fs::current_path()).string();
+  // On Windows the temporary folder may lie on another drive than the
+  // current one, and no relative path leads there.
+  if (relative.empty()) GTEST_SKIP() << "the test folder is on another drive than the current folder";
   ASSERT_FALSE(fs::path(relative).is_absolute());
   const common::Installation site = DataSite(relative);
   const std::optional<KeptBackup> kept =
